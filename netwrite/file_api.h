@@ -1,0 +1,115 @@
+// The operating-system operations that the write test and the limit test
+// use, in the terms of the Win32 calls they were designed around. Each
+// system has one implementation in a file of its own (file_api_posix.cpp,
+// file_api_win32.cpp), picked by the build; the tests add a fake.
+//
+// Failures come back as values: every result that can fail carries the
+// system error code read right after the failing call, before anything else
+// could overwrite it. The only exceptions are the ones a caller is meant to
+// see: std::bad_alloc from AllocateBlock, and whatever a fake chooses to
+// throw from Write to model a write routine that raises.
+#ifndef NETWRITE_FILE_API_H_
+#define NETWRITE_FILE_API_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace netwrite {
+
+// A system file handle. On Win32 this is the HANDLE's value; on POSIX a
+// descriptor. kInvalidHandle (all bits set) is INVALID_HANDLE_VALUE.
+using FileHandle = std::uintptr_t;
+inline constexpr FileHandle kInvalidHandle = ~FileHandle{0};
+
+// The result of opening a file: the handle, or kInvalidHandle (or, on
+// Win32 in theory, 0) together with the error code of the failed call.
+// On success error_code is whatever the system left (often 0).
+struct OpenResult {
+  FileHandle handle = kInvalidHandle;
+  std::int32_t error_code = 0;
+};
+
+// The result of one write: the count the system reported, or -1 when the
+// call failed; error_code is the last error read right after the call.
+struct WriteResult {
+  std::int32_t count = -1;
+  std::int32_t error_code = 0;
+};
+
+// The result of a size query: the 64-bit size, or ok == false with the
+// error code of the failed query.
+struct SizeResult {
+  bool ok = false;
+  std::int64_t size = 0;
+  std::int32_t error_code = 0;
+};
+
+class FileApi {
+ public:
+  virtual ~FileApi() = default;
+
+  // CreateFileA(name, GENERIC_WRITE, share mode 0, CREATE_ALWAYS,
+  // no_buffering ? FILE_FLAG_NO_BUFFERING : 0): a handle for writing from
+  // offset 0 to a file that was created or emptied. No other opening of
+  // the file may coexist with it. If another opening holds the file, the
+  // call fails without emptying it. A usable handle is never 0.
+  virtual OpenResult CreateTestFile(const std::string& name,
+                                    bool no_buffering) = 0;
+
+  // One synchronous WriteFile of n bytes at the current position: the count
+  // written, or -1 when the call failed. Never retried or completed: a short
+  // count is returned as it is.
+  virtual WriteResult Write(FileHandle handle, const std::byte* buffer,
+                            std::int32_t n) = 0;
+
+  // SetFilePointer(handle, 0, NULL, FILE_BEGIN). The caller does not look at
+  // the outcome, so there is none.
+  virtual void Rewind(FileHandle handle) = 0;
+
+  // CloseHandle. The outcome is ignored by every caller.
+  virtual void Close(FileHandle handle) = 0;
+
+  // CreateFileA(name, GENERIC_READ, share mode 0, OPEN_EXISTING,
+  // FILE_ATTRIBUTE_NORMAL): the size check's exclusive read-only open.
+  virtual OpenResult OpenExclusiveRead(const std::string& name) = 0;
+
+  // The 64-bit size of the open file (the position of its end).
+  virtual SizeResult FileSize(FileHandle handle) = 0;
+
+  // GetLastError: the calling thread's last system error code.
+  virtual std::int32_t LastError() = 0;
+
+  // FormatMessageA for the code, untrimmed: the system's raw message text,
+  // empty when the system has none.
+  virtual std::string RawSystemMessage(std::int32_t code) = 0;
+
+  // GetFullPathNameA: the name as the system resolves it, relative names
+  // completed with the current folder. Returns the name unchanged if the
+  // system cannot expand it.
+  virtual std::string FullPathName(const std::string& name) = 0;
+
+  // WideCharToMultiByte / MultiByteToWideChar with the calling thread's
+  // 8-bit character set. Characters the set lacks become a replacement
+  // character; these never fail.
+  virtual std::string Narrow(std::u16string_view text) = 0;
+  virtual std::u16string Widen(std::string_view text) = 0;
+
+  // A fresh heap block of exactly n bytes, zero-filled so that no leftover
+  // process memory ends up in a shared folder. No alignment is requested.
+  // Throws std::bad_alloc when the heap cannot supply it.
+  virtual std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n);
+};
+
+// The implementation for the system the program was built for.
+std::unique_ptr<FileApi> MakeSystemFileApi();
+
+// Makes the 8-bit character set that Narrow and Widen use the user's:
+// called once at program start, before the first test.
+void UseUserCharacterSet();
+
+}  // namespace netwrite
+
+#endif  // NETWRITE_FILE_API_H_

@@ -1,0 +1,268 @@
+// The file layer on POSIX systems, standing in for the Win32 calls:
+//  - "not shared" (share mode 0) is an exclusive, non-blocking flock taken
+//    before a file is emptied, so a file that another run holds is neither
+//    emptied nor written;
+//  - FILE_FLAG_NO_BUFFERING is O_DIRECT, with buffers as the heap gives them;
+//  - GetLastError is errno, FormatMessageA is the C library's strerror.
+#include "netwrite/file_api_posix.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <sstream>
+
+#include "netwrite/posix_path.h"
+
+namespace netwrite {
+namespace {
+
+int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Handle 0 means "invalid" to the tests, so a descriptor 0 (possible when
+// standard input is closed) is moved elsewhere rather than reported as 0.
+int AvoidZero(int fd) {
+  if (fd != 0) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+OpenResult Failure(int code) { return {kInvalidHandle, code}; }
+
+// Closes fd keeping errno as the failure left it, and reports the failure.
+OpenResult CloseAndFail(int fd, int code) {
+  ::close(fd);
+  return Failure(code);
+}
+
+// Takes the exclusive lock that keeps every other opening out. A file held
+// by another opening gives EBUSY ("Device or resource busy"), the nearest
+// POSIX code to Windows' sharing violation. File systems that cannot lock
+// at all are used without the lock rather than refused.
+int LockExclusive(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  switch (errno) {
+    case EWOULDBLOCK:
+      return EBUSY;
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+    case EINVAL:
+      return 0;
+    default:
+      return errno;
+  }
+}
+
+// Empties the file open on fd. Some FUSE share clients cannot truncate
+// through a write-only descriptor (smbnetfs fails with EIO after seconds),
+// so the file is truncated through its /proc descriptor link, which names
+// the open file itself and so cannot be redirected by a link planted since
+// the open; without /proc, through the descriptor.
+int Empty(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    return 0;
+  }
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  if (::truncate(link.c_str(), 0) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  return ::ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
+// Opens without following a link planted at the name and without blocking
+// on a FIFO, then makes the descriptor blocking again.
+int OpenPlain(const std::string& path, int flags, int& error) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                        0666);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  const int plain = AvoidZero(fd);
+  if (plain < 0) {
+    error = errno;
+    return -1;
+  }
+  ::fcntl(plain, F_SETFL, ::fcntl(plain, F_GETFL) & ~O_NONBLOCK);
+  return plain;
+}
+
+// GNU and XSI strerror_r differ in their result; both are handled.
+[[maybe_unused]] const char* MessageFrom(const char* result, const char*) {
+  return result;
+}
+[[maybe_unused]] const char* MessageFrom(int result, const char* buffer) {
+  return result == 0 ? buffer : "";
+}
+
+}  // namespace
+
+std::optional<std::string> PosixFileApi::SystemPath(
+    const std::string& name) const {
+  if (!IsUncName(name)) return WithSlashes(name);
+  return ResolveUncName(name, ReadWholeFile(mount_table_path_), IsDirectory);
+}
+
+OpenResult PosixFileApi::CreateTestFile(const std::string& name,
+                                        bool no_buffering) {
+  const std::optional<std::string> path = SystemPath(name);
+  if (!path) return Failure(ENOENT);
+  int error = 0;
+  const int fd = OpenPlain(
+      *path, O_WRONLY | O_CREAT | (no_buffering ? O_DIRECT : 0), error);
+  if (fd < 0) return Failure(error);
+  if (const int locked = LockExclusive(fd); locked != 0) {
+    return CloseAndFail(fd, locked);
+  }
+  if (const int emptied = Empty(fd); emptied != 0) {
+    return CloseAndFail(fd, emptied);
+  }
+  return {static_cast<FileHandle>(fd), 0};
+}
+
+WriteResult PosixFileApi::Write(FileHandle handle, const std::byte* buffer,
+                                std::int32_t n) {
+  // A short count leaves errno alone; starting from 0 keeps an older
+  // failure's code out of the line that reports it.
+  errno = 0;
+  ssize_t written;
+  do {
+    written = ::write(Descriptor(handle), buffer, static_cast<size_t>(n));
+  } while (written < 0 && errno == EINTR);
+  const int code = errno;
+  if (written < 0) return {-1, code};
+  return {static_cast<std::int32_t>(written), code};
+}
+
+void PosixFileApi::Rewind(FileHandle handle) {
+  ::lseek(Descriptor(handle), 0, SEEK_SET);
+}
+
+void PosixFileApi::Close(FileHandle handle) { ::close(Descriptor(handle)); }
+
+OpenResult PosixFileApi::OpenExclusiveRead(const std::string& name) {
+  const std::optional<std::string> path = SystemPath(name);
+  if (!path) return Failure(ENOENT);
+  int error = 0;
+  const int fd = OpenPlain(*path, O_RDONLY, error);
+  if (fd < 0) return Failure(error);
+  if (const int locked = LockExclusive(fd); locked != 0) {
+    return CloseAndFail(fd, locked);
+  }
+  return {static_cast<FileHandle>(fd), 0};
+}
+
+SizeResult PosixFileApi::FileSize(FileHandle handle) {
+  struct stat info;
+  if (::fstat(Descriptor(handle), &info) != 0) return {false, 0, errno};
+  return {true, static_cast<std::int64_t>(info.st_size), 0};
+}
+
+std::int32_t PosixFileApi::LastError() { return errno; }
+
+std::string PosixFileApi::RawSystemMessage(std::int32_t code) {
+  char buffer[256] = {};
+  const std::string text =
+      MessageFrom(::strerror_r(code, buffer, sizeof buffer), buffer);
+  // The C library invents "Unknown error N" for codes it has no text for;
+  // that is no system text.
+  if (text.rfind("Unknown error", 0) == 0) return std::string();
+  return text;
+}
+
+std::string PosixFileApi::FullPathName(const std::string& name) {
+  char cwd[PATH_MAX];
+  const char* current = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
+  return FullPosixName(name, current);
+}
+
+std::string PosixFileApi::Narrow(std::u16string_view text) {
+  std::string out;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // a lone surrogate
+    }
+    const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      out += '?';  // not in the character set
+      state = std::mbstate_t{};
+    } else {
+      out.append(bytes, n);
+    }
+  }
+  return out;
+}
+
+std::u16string PosixFileApi::Widen(std::string_view text) {
+  std::u16string out;
+  std::mbstate_t state{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    wchar_t wc = 0;
+    const std::size_t n =
+        std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+    char32_t c = static_cast<char32_t>(wc);
+    if (n == static_cast<std::size_t>(-1) ||
+        n == static_cast<std::size_t>(-2)) {
+      c = 0xFFFD;  // an invalid or cut-off sequence
+      state = std::mbstate_t{};
+      i += 1;
+    } else {
+      i += (n == 0) ? 1 : n;
+    }
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+void UseUserCharacterSet() {
+  std::setlocale(LC_ALL, "");
+  // The bare "C" locale speaks ASCII only, which would turn every other
+  // character of a folder name into "?". Nobody chooses it for that; file
+  // names on these systems are UTF-8 by convention, so use that instead.
+  if (std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+std::unique_ptr<FileApi> MakeSystemFileApi() {
+  return std::make_unique<PosixFileApi>();
+}
+
+}  // namespace netwrite

@@ -1,0 +1,43 @@
+// The file layer on POSIX systems. Exposed as a class (not only through
+// MakeSystemFileApi) so that tests can point it at a mount table of their
+// own.
+#ifndef NETWRITE_FILE_API_POSIX_H_
+#define NETWRITE_FILE_API_POSIX_H_
+
+#include <optional>
+#include <string>
+
+#include "netwrite/file_api.h"
+
+namespace netwrite {
+
+class PosixFileApi : public FileApi {
+ public:
+  explicit PosixFileApi(std::string mount_table_path = "/proc/self/mountinfo")
+      : mount_table_path_(std::move(mount_table_path)) {}
+
+  OpenResult CreateTestFile(const std::string& name,
+                            bool no_buffering) override;
+  WriteResult Write(FileHandle handle, const std::byte* buffer,
+                    std::int32_t n) override;
+  void Rewind(FileHandle handle) override;
+  void Close(FileHandle handle) override;
+  OpenResult OpenExclusiveRead(const std::string& name) override;
+  SizeResult FileSize(FileHandle handle) override;
+  std::int32_t LastError() override;
+  std::string RawSystemMessage(std::int32_t code) override;
+  std::string FullPathName(const std::string& name) override;
+  std::string Narrow(std::u16string_view text) override;
+  std::u16string Widen(std::string_view text) override;
+
+  // The path the system is given for a name, or std::nullopt for a UNC
+  // name that no mounted share serves.
+  std::optional<std::string> SystemPath(const std::string& name) const;
+
+ private:
+  std::string mount_table_path_;
+};
+
+}  // namespace netwrite
+
+#endif  // NETWRITE_FILE_API_POSIX_H_

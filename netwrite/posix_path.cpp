@@ -1,0 +1,162 @@
+#include "netwrite/posix_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace netwrite {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// Mount points and sources in the mount table escape blanks, tabs, line
+// breaks and backslashes as \ooo octal sequences.
+std::string Unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string_view digits = field.substr(i + 1, 3);
+      if (std::all_of(digits.begin(), digits.end(),
+                      [](char c) { return c >= '0' && c <= '7'; })) {
+        out += static_cast<char>((digits[0] - '0') * 64 +
+                                 (digits[1] - '0') * 8 + (digits[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+struct MountEntry {
+  std::string mount_point;
+  std::string type;
+  std::string source;
+};
+
+std::vector<MountEntry> ParseMountTable(std::string_view table) {
+  std::vector<MountEntry> entries;
+  std::istringstream lines{std::string(table)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    const auto dash = std::find(words.begin(), words.end(), "-");
+    if (words.size() < 5 || dash == words.end() || words.end() - dash < 3) {
+      continue;
+    }
+    entries.push_back({Unescape(words[4]), Unescape(*(dash + 1)),
+                       Unescape(*(dash + 2))});
+  }
+  return entries;
+}
+
+std::string JoinBelow(std::string base, const std::vector<std::string>& parts,
+                      std::size_t first) {
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    if (base.empty() || base.back() != '/') base += '/';
+    base += parts[i];
+  }
+  return base;
+}
+
+// How many leading parts of the name a cifs source covers, 0 for none.
+std::size_t CifsMatch(const std::vector<std::string>& name_parts,
+                      std::string_view source) {
+  if (!IsUncName(source)) return 0;
+  const std::vector<std::string> source_parts = SplitPath(source);
+  if (source_parts.size() < 2 || source_parts.size() > name_parts.size()) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < source_parts.size(); ++i) {
+    if (!SameIgnoringCase(source_parts[i], name_parts[i])) return 0;
+  }
+  return source_parts.size();
+}
+
+}  // namespace
+
+bool IsUncName(std::string_view name) {
+  return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
+}
+
+std::vector<std::string> SplitPath(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : name) {
+    if (IsSeparator(c)) {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+std::optional<std::string> ResolveUncName(
+    std::string_view name, std::string_view mount_table,
+    const std::function<bool(const std::string&)>& is_directory) {
+  const std::vector<std::string> parts = SplitPath(name);
+  if (!IsUncName(name) || parts.size() < 2) return std::nullopt;
+  const std::vector<MountEntry> mounts = ParseMountTable(mount_table);
+
+  const MountEntry* best = nullptr;
+  std::size_t best_length = 0;
+  for (const MountEntry& mount : mounts) {
+    if (mount.type != "cifs" && mount.type != "smb3") continue;
+    const std::size_t length = CifsMatch(parts, mount.source);
+    if (length > best_length) {
+      best = &mount;
+      best_length = length;
+    }
+  }
+  if (best != nullptr) return JoinBelow(best->mount_point, parts, best_length);
+
+  for (const MountEntry& mount : mounts) {
+    if (mount.type != "fuse.smbnetfs") continue;
+    const std::string share =
+        JoinBelow(mount.mount_point, {parts[0], parts[1]}, 0);
+    if (is_directory(share)) return JoinBelow(share, parts, 2);
+  }
+  return std::nullopt;
+}
+
+std::string WithSlashes(std::string_view name) {
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string FullPosixName(std::string_view name, std::string_view cwd) {
+  const bool unc = IsUncName(name);
+  const bool absolute = !name.empty() && IsSeparator(name.front());
+  std::vector<std::string> parts;
+  if (!absolute) parts = SplitPath(cwd);
+  const std::size_t fixed = unc ? 2 : 0;  // server and share stay
+  for (std::string& part : SplitPath(name)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (parts.size() > fixed) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  const char separator = unc ? '\\' : '/';
+  std::string full = unc ? "\\\\" : "/";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += separator;
+    full += parts[i];
+  }
+  return full;
+}
+
+}  // namespace netwrite

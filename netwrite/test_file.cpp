@@ -1,0 +1,90 @@
+#include "netwrite/test_file.h"
+
+#include <exception>
+
+namespace netwrite {
+namespace {
+
+constexpr std::u16string_view kCreationLines[kTestFileCount] = {
+    u"Creating buffered test file on network drive",
+    u"Creating non-buffered test file on network drive",
+};
+
+// The handle's 32 bits read as an unsigned number: INVALID_HANDLE_VALUE
+// prints as 4294967295 whatever the width of the handle type.
+std::string HandleNumber(FileHandle handle) {
+  return std::to_string(static_cast<std::uint64_t>(
+      static_cast<std::uint32_t>(handle)));
+}
+
+// The count of a write that raised instead of returning.
+constexpr std::int32_t kFailedWriteCount = -1;
+
+}  // namespace
+
+std::string NetworkPath(FileApi& api, std::u16string_view path_text) {
+  std::string path = api.Narrow(path_text);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+std::string TestFileName(const std::string& network_path, int file_index) {
+  return network_path + "zeltest" + std::to_string(file_index) + ".txt";
+}
+
+bool CreateTestFile(TestLog& log, FileApi& api, const std::string& network_path,
+                    int file_index, TestFileState& state) {
+  log.Blank();
+  state.file_name = TestFileName(network_path, file_index);
+  state.running_total = 0;
+
+  const OpenResult created =
+      api.CreateTestFile(state.file_name, IsUnbuffered(file_index));
+  state.handle = created.handle;
+  state.error_code = created.error_code;
+  log.Fixed(kCreationLines[file_index], false);
+
+  if (state.handle == kInvalidHandle) {
+    log.Composed("Invalid file handle returned: " + HandleNumber(state.handle),
+                 true, true);
+    log.Error(state.error_code);
+    return false;
+  }
+  if (state.handle == 0) {
+    log.Fixed(u"Invalid file handle returned: 0", true, true);
+    log.Error(state.error_code);
+    return false;
+  }
+  log.Fixed(u"File created.", true);
+  return true;
+}
+
+bool WriteTestBlock(TestLog& log, FileApi& api, std::int32_t n,
+                    TestFileState& state) {
+  const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
+  log.Composed("Writing block (" + std::to_string(n) + ")", true);
+
+  try {
+    const WriteResult written = api.Write(state.handle, buffer.get(), n);
+    state.written_count = written.count;
+    state.error_code = written.error_code;
+  } catch (const std::exception&) {
+    // Read once: logging must not be able to change the code that the
+    // failure line below repeats.
+    state.error_code = api.LastError();
+    log.Error(state.error_code);
+    state.written_count = kFailedWriteCount;
+  }
+
+  if (state.written_count == n) {
+    log.Fixed(u"Block written.", true);
+    return true;
+  }
+  log.Composed("Block write failed.  BytesWritten: " +
+                   std::to_string(state.written_count),
+               true, true);
+  log.Error(state.error_code);
+  return false;
+}
+
+}  // namespace netwrite
