@@ -75,8 +75,7 @@ std::string JsonEscaped(const std::string& utf8) {
   return out;
 }
 
-void StreamSink::AddLog(const std::u16string& text, bool indented,
-                        bool error) {
+void StreamSink::AddLog(const std::u16string& text, bool indented, bool error) {
   logged_error_ = logged_error_ || error;
   if (form_ == OutputForm::kJsonLines) {
     out_ << "{\"text\": \"" << JsonEscaped(ToUtf8(text))

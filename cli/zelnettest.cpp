@@ -87,8 +87,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
       options.json = true;
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
-      if (!colour) return UsageError("invalid --color value '" +
-                                     std::string(arg.substr(8)) + "'");
+      if (!colour)
+        return UsageError("invalid --color value '" +
+                          std::string(arg.substr(8)) + "'");
       options.colour = *colour;
     } else {
       return UsageError("unknown option '" + std::string(arg) + "'");

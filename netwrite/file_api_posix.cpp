@@ -96,8 +96,8 @@ int Empty(int fd) {
 // Opens without following a link planted at the name and without blocking
 // on a FIFO, then makes the descriptor blocking again.
 int OpenPlain(const std::string& path, int flags, int& error) {
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                        0666);
+  const int fd =
+      ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     error = errno;
     return -1;

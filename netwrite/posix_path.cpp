@@ -52,8 +52,8 @@ std::vector<MountEntry> ParseMountTable(std::string_view table) {
     if (words.size() < 5 || dash == words.end() || words.end() - dash < 3) {
       continue;
     }
-    entries.push_back({Unescape(words[4]), Unescape(*(dash + 1)),
-                       Unescape(*(dash + 2))});
+    entries.push_back(
+        {Unescape(words[4]), Unescape(*(dash + 1)), Unescape(*(dash + 2))});
   }
   return entries;
 }

@@ -13,8 +13,8 @@ constexpr std::u16string_view kCreationLines[kTestFileCount] = {
 // The handle's 32 bits read as an unsigned number: INVALID_HANDLE_VALUE
 // prints as 4294967295 whatever the width of the handle type.
 std::string HandleNumber(FileHandle handle) {
-  return std::to_string(static_cast<std::uint64_t>(
-      static_cast<std::uint32_t>(handle)));
+  return std::to_string(
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle)));
 }
 
 // The count of a write that raised instead of returning.

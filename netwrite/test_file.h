@@ -43,9 +43,10 @@ bool CreateTestFile(TestLog& log, FileApi& api, const std::string& network_path,
 // Writes one block of n bytes with one call, at the file's current position,
 // and logs its announcement and outcome. A write that raises instead of
 // returning is logged with the error line for the last error code and then
-// judged as a failed write (count -1), never by a stale earlier count. Returns true when
-// the write returned exactly n. The buffer is a fresh allocation released on
-// every way out; std::bad_alloc from it propagates before anything is logged.
+// judged as a failed write (count -1), never by a stale earlier count. Returns
+// true when the write returned exactly n. The buffer is a fresh allocation
+// released on every way out; std::bad_alloc from it propagates before anything
+// is logged.
 bool WriteTestBlock(TestLog& log, FileApi& api, std::int32_t n,
                     TestFileState& state);
 

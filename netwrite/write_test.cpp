@@ -24,8 +24,9 @@ class SizeCheckHandle {
 std::int64_t SharedFileSize(FileApi& api, const std::string& file_name) {
   const OpenResult opened = api.OpenExclusiveRead(file_name);
   if (opened.handle == kInvalidHandle || opened.handle == 0) {
-    throw Exception(OpenFailureMessage(api.FullPathName(file_name),
-                                       SystemMessageText(api, opened.error_code)));
+    throw Exception(
+        OpenFailureMessage(api.FullPathName(file_name),
+                           SystemMessageText(api, opened.error_code)));
   }
   SizeCheckHandle guard(api, opened.handle);
   const SizeResult size = api.FileSize(opened.handle);

@@ -1,0 +1,169 @@
+// An in-memory file layer whose every call can be made to fail, for the
+// failures that no real folder produces on demand.
+#ifndef TESTS_NETWRITE_FAKE_FILE_API_H_
+#define TESTS_NETWRITE_FAKE_FILE_API_H_
+
+#include <functional>
+#include <map>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "netwrite/file_api.h"
+
+namespace netwrite_test {
+
+class FakeFileApi : public netwrite::FileApi {
+ public:
+  struct File {
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+  };
+
+  // Hooks that replace the in-memory behaviour of one kind of call. A hook
+  // that returns std::nullopt lets the call go through as usual.
+  std::function<std::optional<netwrite::OpenResult>(const std::string& name,
+                                                    bool no_buffering)>
+      on_create;
+  // May throw, to model a write routine that raises.
+  std::function<std::optional<netwrite::WriteResult>(std::int32_t n)> on_write;
+  std::function<std::optional<netwrite::OpenResult>(const std::string& name)>
+      on_open_read;
+  std::function<std::optional<netwrite::SizeResult>()> on_size;
+  // May throw std::bad_alloc.
+  std::function<void(std::int32_t n)> on_allocate;
+
+  netwrite::OpenResult CreateTestFile(const std::string& name,
+                                      bool no_buffering) override {
+    calls.push_back("create " + name + (no_buffering ? " unbuffered" : ""));
+    if (on_create) {
+      if (auto result = on_create(name, no_buffering)) return *result;
+    }
+    files[name] = File();
+    return Open(name);
+  }
+
+  netwrite::WriteResult Write(netwrite::FileHandle handle,
+                              const std::byte* buffer,
+                              std::int32_t n) override {
+    calls.push_back("write " + std::to_string(n));
+    CheckZeroed(buffer, n);
+    File& file = files.at(open_files.at(handle));
+    if (on_write) {
+      if (auto result = on_write(n)) {
+        if (result->count > 0) Advance(file, result->count);
+        return *result;
+      }
+    }
+    Advance(file, n);
+    return {n, 0};
+  }
+
+  void Rewind(netwrite::FileHandle handle) override {
+    calls.push_back("rewind");
+    files.at(open_files.at(handle)).position = 0;
+  }
+
+  void Close(netwrite::FileHandle handle) override {
+    calls.push_back("close");
+    open_files.erase(handle);
+  }
+
+  netwrite::OpenResult OpenExclusiveRead(const std::string& name) override {
+    calls.push_back("open " + name);
+    if (on_open_read) {
+      if (auto result = on_open_read(name)) return *result;
+    }
+    if (files.count(name) == 0) return {netwrite::kInvalidHandle, 2};
+    return Open(name);
+  }
+
+  netwrite::SizeResult FileSize(netwrite::FileHandle handle) override {
+    if (on_size) {
+      if (auto result = on_size()) return *result;
+    }
+    return {true, files.at(open_files.at(handle)).size, 0};
+  }
+
+  std::int32_t LastError() override { return last_error; }
+
+  std::string RawSystemMessage(std::int32_t code) override {
+    const auto found = messages.find(code);
+    return found == messages.end() ? std::string() : found->second;
+  }
+
+  // Names that do not start at a root are completed with a current folder.
+  std::string FullPathName(const std::string& name) override {
+    if (!name.empty() && name[0] == '\\') return "C:" + name;
+    return "C:\\work\\" + name;
+  }
+
+  // ASCII passes; U+30BD becomes the double-byte 0x83 0x5C, whose second
+  // byte is a backslash, as in some East Asian code pages; anything else "?".
+  std::string Narrow(std::u16string_view text) override {
+    std::string out;
+    for (const char16_t c : text) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c == 0x30BD) {
+        out += "\x83\x5C";
+      } else {
+        out += '?';
+      }
+    }
+    return out;
+  }
+
+  std::u16string Widen(std::string_view text) override {
+    std::u16string out;
+    for (const char c : text) out += static_cast<unsigned char>(c);
+    return out;
+  }
+
+  std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n) override {
+    if (on_allocate) on_allocate(n);
+    return FileApi::AllocateBlock(n);
+  }
+
+  std::map<std::string, File> files;
+  std::map<netwrite::FileHandle, std::string> open_files;
+  std::vector<std::string> calls;
+  std::map<std::int32_t, std::string> messages = {
+      {2, "The system cannot find the file specified.\r\n"},
+      {5, "Access is denied.\r\n"},
+      {32,
+       "The process cannot access the file because it is being used by "
+       "another process.\r\n"},
+      {112, "There is not enough space on the disk.\r\n"},
+  };
+  std::int32_t last_error = 0;
+  bool saw_unzeroed_buffer = false;
+
+ private:
+  netwrite::OpenResult Open(const std::string& name) {
+    const netwrite::FileHandle handle = next_handle_++;
+    open_files[handle] = name;
+    return {handle, 0};
+  }
+
+  static void Advance(File& file, std::int64_t n) {
+    file.position += n;
+    if (file.position > file.size) file.size = file.position;
+  }
+
+  // Small blocks come from reused heap memory, where leftovers would show;
+  // large ones are sampled to keep a full limit run quick.
+  void CheckZeroed(const std::byte* buffer, std::int32_t n) {
+    const std::int32_t step = n <= 131072 ? 1 : 4093;
+    for (std::int32_t i = 0; i < n; i += step) {
+      if (buffer[i] != std::byte{0}) saw_unzeroed_buffer = true;
+    }
+  }
+
+  netwrite::FileHandle next_handle_ = 100;
+};
+
+}  // namespace netwrite_test
+
+#endif  // TESTS_NETWRITE_FAKE_FILE_API_H_

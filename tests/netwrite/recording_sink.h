@@ -1,0 +1,48 @@
+// A log sink that keeps every line, for comparing whole logs.
+#ifndef TESTS_NETWRITE_RECORDING_SINK_H_
+#define TESTS_NETWRITE_RECORDING_SINK_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "netwrite/log_sink.h"
+
+namespace netwrite_test {
+
+struct Line {
+  std::string text;  // ASCII in these tests; other characters as '?'
+  bool indented = false;
+  bool error = false;
+
+  bool operator==(const Line&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Line& line) {
+  return out << (line.indented ? "    " : "") << '"' << line.text << '"'
+             << (line.error ? " [red]" : "");
+}
+
+// Shorthands for expected logs.
+inline Line Blank() { return {"", false, false}; }
+inline Line Head(std::string text) { return {std::move(text), false, false}; }
+inline Line Step(std::string text) { return {std::move(text), true, false}; }
+inline Line Red(std::string text) { return {std::move(text), true, true}; }
+
+class RecordingSink : public netwrite::LogSink {
+ public:
+  void AddLog(const std::u16string& text, bool indented, bool error) override {
+    std::string ascii;
+    for (const char16_t c : text)
+      ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    lines.push_back({ascii, indented, error});
+    wide.push_back(text);
+  }
+
+  std::vector<Line> lines;
+  std::vector<std::u16string> wide;
+};
+
+}  // namespace netwrite_test
+
+#endif  // TESTS_NETWRITE_RECORDING_SINK_H_
