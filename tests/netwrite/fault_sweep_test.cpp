@@ -88,6 +88,22 @@ int CallsOfCleanRun(RunFn run) {
   return api.calls_seen();
 }
 
+// Runs with call n failing and checks what holds after any failure: the run
+// ends normally, says so in red, keeps the log's form, closes what it
+// opened and turns to both files. Returns the log.
+template <typename RunFn>
+std::vector<Line> RunFailingCall(RunFn run, int n, int size_checks) {
+  FailAtCall api(n);
+  RecordingSink sink;
+  EXPECT_NO_THROW(run(sink, api));
+  ExpectWellFormed(sink.lines);
+  EXPECT_TRUE(AnyRed(sink.lines));
+  EXPECT_TRUE(api.open_files.empty());
+  EXPECT_EQ(Count(sink.lines, "Creating "), 2);
+  EXPECT_EQ(Count(sink.lines, "Comparing file size"), size_checks);
+  return sink.lines;
+}
+
 TEST(FaultSweepTest, WriteTestGoesOnAfterAnyFailure) {
   const auto run = [](RecordingSink& sink, FakeFileApi& api) {
     netwrite::RunWriteTest(u"d", sink, api);
@@ -96,14 +112,7 @@ TEST(FaultSweepTest, WriteTestGoesOnAfterAnyFailure) {
   ASSERT_EQ(calls, 2 * (1 + 5 + 2));  // create, five writes, open, size
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(testing::Message() << "failing call " << n);
-    FailAtCall api(n);
-    RecordingSink sink;
-    ASSERT_NO_THROW(run(sink, api));
-    ExpectWellFormed(sink.lines);
-    EXPECT_TRUE(AnyRed(sink.lines));
-    EXPECT_TRUE(api.open_files.empty());
-    EXPECT_EQ(Count(sink.lines, "Creating "), 2);
-    EXPECT_EQ(Count(sink.lines, "Comparing file size"), 2);
+    RunFailingCall(run, n, 2);
   }
 }
 
@@ -116,18 +125,10 @@ TEST(FaultSweepTest, LimitTestStopsOnlyTheFailedFilesLoop) {
   // Failing the first or last call of a file, or any block in between.
   for (const int n : {1, 2, 3, 1000, 2049, 2050, 2051, 3000, 4098}) {
     SCOPED_TRACE(testing::Message() << "failing call " << n);
-    FailAtCall api(n);
-    RecordingSink sink;
-    ASSERT_NO_THROW(run(sink, api));
-    ExpectWellFormed(sink.lines);
-    EXPECT_TRUE(AnyRed(sink.lines));
-    EXPECT_TRUE(api.open_files.empty());
-    EXPECT_EQ(Count(sink.lines, "Creating "), 2);
-    EXPECT_EQ(Count(sink.lines, "Comparing file size"), 0);
+    const std::vector<Line> lines = RunFailingCall(run, n, 0);
     // The failed block is the last block line of its file.
-    const int blocks = Count(sink.lines, "Writing block (");
     const int failed_file_blocks = n <= 2049 ? n - 1 : n - 2050;
-    EXPECT_EQ(blocks, failed_file_blocks + 2048);
+    EXPECT_EQ(Count(lines, "Writing block ("), failed_file_blocks + 2048);
   }
 }
 
