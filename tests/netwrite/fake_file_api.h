@@ -48,7 +48,7 @@ class FakeFileApi : public netwrite::FileApi {
                               const std::byte* buffer,
                               std::int32_t n) override {
     calls.push_back("write " + std::to_string(n));
-    CheckZeroed(buffer, n);
+    if (check_buffers) CheckZeroed(buffer, n);
     File& file = files.at(open_files.at(handle));
     if (on_write) {
       if (auto result = on_write(n)) {
@@ -139,6 +139,7 @@ class FakeFileApi : public netwrite::FileApi {
   };
   std::int32_t last_error = 0;
   bool saw_unzeroed_buffer = false;
+  bool check_buffers = true;
 
  private:
   netwrite::OpenResult Open(const std::string& name) {

@@ -39,6 +39,13 @@ class FailAtCall : public FakeFileApi {
   }
   int calls_seen() const { return count_; }
 
+  // The sweep runs thousands of blocks of up to 1 MiB; their content is no
+  // concern of it, so they are neither zero-filled nor checked.
+  std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n) override {
+    check_buffers = false;
+    return std::unique_ptr<std::byte[]>(new std::byte[n]);
+  }
+
  private:
   bool Fails() { return ++count_ == fail_at_; }
   int fail_at_;

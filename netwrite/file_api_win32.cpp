@@ -1,0 +1,182 @@
+// The file layer on Windows: the kernel32 calls the tests were designed
+// around, made with exactly the arguments the tests rely on. Names are 8-bit
+// text in the thread's ANSI code page, handed to the ...A functions as they
+// are.
+//
+// The test files are opened without FILE_FLAG_OPEN_REPARSE_POINT: a link
+// planted in place of a test file is followed, as by any ordinary program.
+// Creating symbolic links on Windows needs a privilege that ordinary users
+// lack, and the share's own permissions decide what a link may reach.
+#include <windows.h>
+
+#include <climits>
+#include <vector>
+
+#include "netwrite/file_api.h"
+
+namespace netwrite {
+namespace {
+
+HANDLE ToHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+FileHandle FromHandle(HANDLE handle) {
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+// Error codes are DWORDs; a code with its top bit set reads as negative.
+std::int32_t LastErrorCode() {
+  return static_cast<std::int32_t>(::GetLastError());
+}
+
+// FormatMessageA's buffer: 256 bytes, with 256 as its size.
+constexpr DWORD kMessageBufferSize = 256;
+
+// Text lengths for the conversion calls, which take an int. Longer texts
+// than that cannot come from a path field or a log line.
+int Length(std::size_t size) {
+  return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX
+                                                  : static_cast<int>(size);
+}
+
+}  // namespace
+
+class Win32FileApi : public FileApi {
+ public:
+  OpenResult CreateTestFile(const std::string& name,
+                            bool no_buffering) override;
+  WriteResult Write(FileHandle handle, const std::byte* buffer,
+                    std::int32_t n) override;
+  void Rewind(FileHandle handle) override;
+  void Close(FileHandle handle) override;
+  OpenResult OpenExclusiveRead(const std::string& name) override;
+  SizeResult FileSize(FileHandle handle) override;
+  std::int32_t LastError() override;
+  std::string RawSystemMessage(std::int32_t code) override;
+  std::string FullPathName(const std::string& name) override;
+  std::string Narrow(std::u16string_view text) override;
+  std::u16string Widen(std::string_view text) override;
+};
+
+OpenResult Win32FileApi::CreateTestFile(const std::string& name,
+                                        bool no_buffering) {
+  // Share mode 0 keeps every other opening out while the file is open; a
+  // file that another opening holds fails with ERROR_SHARING_VIOLATION and
+  // is not emptied.
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    no_buffering ? FILE_FLAG_NO_BUFFERING : 0, nullptr);
+  const std::int32_t error_code = LastErrorCode();
+  return {FromHandle(handle), error_code};
+}
+
+WriteResult Win32FileApi::Write(FileHandle handle, const std::byte* buffer,
+                                std::int32_t n) {
+  DWORD written = 0;
+  // A write that succeeds with a short count leaves the last error alone;
+  // clearing it first keeps an older failure's code out of the line that
+  // reports the short count.
+  ::SetLastError(ERROR_SUCCESS);
+  const BOOL ok = ::WriteFile(ToHandle(handle), buffer, static_cast<DWORD>(n),
+                              &written, nullptr);
+  const std::int32_t error_code = LastErrorCode();
+  return {ok ? static_cast<std::int32_t>(written) : -1, error_code};
+}
+
+void Win32FileApi::Rewind(FileHandle handle) {
+  ::SetFilePointer(ToHandle(handle), 0, nullptr, FILE_BEGIN);
+}
+
+void Win32FileApi::Close(FileHandle handle) { ::CloseHandle(ToHandle(handle)); }
+
+OpenResult Win32FileApi::OpenExclusiveRead(const std::string& name) {
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::int32_t error_code = LastErrorCode();
+  return {FromHandle(handle), error_code};
+}
+
+// The size as a file stream sees it: the position of the end of the file,
+// found by seeking there from the current position and back again. Unlike
+// GetFileSizeEx this is the very query the size check describes, and it
+// leaves the position where it was.
+SizeResult Win32FileApi::FileSize(FileHandle handle) {
+  const HANDLE file = ToHandle(handle);
+  const LARGE_INTEGER zero{};
+  LARGE_INTEGER current{};
+  LARGE_INTEGER end{};
+  if (!::SetFilePointerEx(file, zero, &current, FILE_CURRENT) ||
+      !::SetFilePointerEx(file, zero, &end, FILE_END)) {
+    return {false, 0, LastErrorCode()};
+  }
+  if (!::SetFilePointerEx(file, current, nullptr, FILE_BEGIN)) {
+    return {false, 0, LastErrorCode()};
+  }
+  return {true, static_cast<std::int64_t>(end.QuadPart), 0};
+}
+
+std::int32_t Win32FileApi::LastError() { return LastErrorCode(); }
+
+std::string Win32FileApi::RawSystemMessage(std::int32_t code) {
+  char buffer[kMessageBufferSize];
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS |
+                                       FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                   nullptr, static_cast<DWORD>(code), 0, buffer,
+                                   kMessageBufferSize, nullptr);
+  // 0 when the system has no text for the code or it does not fit.
+  return std::string(buffer, n);
+}
+
+std::string Win32FileApi::FullPathName(const std::string& name) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        ::GetFullPathNameA(name.c_str(), static_cast<DWORD>(buffer.size()),
+                           buffer.data(), nullptr);
+    if (n == 0) return name;
+    // A result that fits is its length; otherwise the size it needs,
+    // terminating zero included.
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(n);
+  }
+}
+
+// Without flags and without a default character of its own, so characters
+// that the code page lacks become the system's best-fit or default one.
+std::string Win32FileApi::Narrow(std::u16string_view text) {
+  if (text.empty()) return std::string();
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = Length(text.size());
+  const int size = ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, length,
+                                         nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  if (size > 0) {
+    ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, length, out.data(), size,
+                          nullptr, nullptr);
+  }
+  return out;
+}
+
+std::u16string Win32FileApi::Widen(std::string_view text) {
+  if (text.empty()) return std::u16string();
+  const int length = Length(text.size());
+  const int size =
+      ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(size), u'\0');
+  if (size > 0) {
+    ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length,
+                          reinterpret_cast<wchar_t*>(out.data()), size);
+  }
+  return out;
+}
+
+// Narrow and Widen follow the thread's ANSI code page (CP_THREAD_ACP),
+// which is the user's already: there is nothing to switch.
+void UseUserCharacterSet() {}
+
+std::unique_ptr<FileApi> MakeSystemFileApi() {
+  return std::make_unique<Win32FileApi>();
+}
+
+}  // namespace netwrite
