@@ -6,6 +6,7 @@
 //  - GetLastError is errno, FormatMessageA is the C library's strerror.
 #include "netwrite/file_api_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/file.h>
@@ -34,9 +35,16 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// Whether a share's folder under a network client's mount can really be
+// opened. smbnetfs shows every <server>/<share> name as a folder, even for
+// a server that does not exist; only opening it asks the server. A share
+// that cannot be reached is then served by no mount, and its files fail as
+// those of a missing folder do, rather than with the client's I/O error.
+bool IsReachableFolder(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return false;
+  ::closedir(folder);
+  return true;
 }
 
 // Handle 0 means "invalid" to the tests, so a descriptor 0 (possible when
@@ -124,7 +132,8 @@ int OpenPlain(const std::string& path, int flags, int& error) {
 std::optional<std::string> PosixFileApi::SystemPath(
     const std::string& name) const {
   if (!IsUncName(name)) return WithSlashes(name);
-  return ResolveUncName(name, ReadWholeFile(mount_table_path_), IsDirectory);
+  return ResolveUncName(name, ReadWholeFile(mount_table_path_),
+                        IsReachableFolder);
 }
 
 OpenResult PosixFileApi::CreateTestFile(const std::string& name,

@@ -1,0 +1,70 @@
+// Log lines as zelnettest prints them with --json, and the logs the share
+// tests expect, built step by step in the order the tool logs them.
+#ifndef TESTS_SHARES_EXPECTED_LOG_H_
+#define TESTS_SHARES_EXPECTED_LOG_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace shares {
+
+struct LogLine {
+  std::string text;  // UTF-8
+  bool indented = false;
+  bool error = false;
+
+  friend bool operator==(const LogLine&, const LogLine&) = default;
+};
+void PrintTo(const LogLine& line, std::ostream* out);
+
+using Log = std::vector<LogLine>;
+
+// One --json line of zelnettest, or std::nullopt when it is not one.
+std::optional<LogLine> ParseJsonLine(const std::string& json);
+
+// The block sizes of the write test, and the limit test's unit and count.
+inline constexpr std::int32_t kWriteBlocks[] = {1024, 1048576, 2097152, 3145728,
+                                                4194304};
+inline constexpr std::int32_t kWriteTotal = 10486784;  // 10 MiB + 1 KiB
+inline constexpr std::int32_t kLimitUnit = 512;
+inline constexpr std::int32_t kLimitBlocks = 2048;
+
+class ExpectedLog {
+ public:
+  // A file's turn: the blank line, its creation line and "File created.".
+  ExpectedLog& Created(int file_index);
+  // A refused creation: the report of the invalid handle and its error line.
+  ExpectedLog& NotCreated(int file_index, const std::string& error_line);
+  ExpectedLog& Written(std::int32_t n);
+  ExpectedLog& Failed(std::int32_t n, std::int32_t count,
+                      const std::string& error_line);
+  // The five blocks of the write test, all written.
+  ExpectedLog& AllWriteBlocks();
+  // The limit test's blocks 1 .. last, all written.
+  ExpectedLog& LimitBlocksUpTo(std::int32_t last_block);
+  ExpectedLog& SizeConsistent();
+  ExpectedLog& SizeInconsistent(std::int32_t expected, std::int64_t actual);
+  ExpectedLog& SizeOpenFailed(const std::string& full_path,
+                              const std::string& system_text);
+
+  const Log& lines() const { return lines_; }
+
+ private:
+  ExpectedLog& Add(std::string text, bool indented, bool error);
+  ExpectedLog& SizeHeading();
+
+  Log lines_;
+};
+
+// Equal logs, or a message that shows where they part (a limit run has
+// thousands of lines, too many to print whole).
+testing::AssertionResult SameLog(const Log& actual, const Log& expected);
+
+}  // namespace shares
+
+#endif  // TESTS_SHARES_EXPECTED_LOG_H_

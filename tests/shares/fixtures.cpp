@@ -1,0 +1,411 @@
+#include "tests/shares/fixtures.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "tests/shares/system.h"
+
+namespace shares {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+// smbd answers in about 0.9 s here; the limits leave room for a loaded CI
+// machine without letting a broken start hang the suite.
+constexpr seconds kServerStartLimit{20};
+constexpr seconds kMountLimit{15};
+constexpr milliseconds kStopGrace{5000};
+
+std::string ErrnoText(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+std::string MakeFolder(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) return "cannot create " + path + ": " + error.message();
+  ::chmod(path.c_str(), 0777);
+  return "";
+}
+
+std::string Tail(const std::string& path) {
+  const std::string text = ReadFile(path);
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+int OpenLog(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+// Unmounts, lazily when the file system is still busy, so that a stuck
+// client cannot keep the mount (and the test's folder) forever.
+bool Unmount(const std::string& mount_point) {
+  if (::umount2(mount_point.c_str(), 0) != 0 && errno == EBUSY) {
+    std::this_thread::sleep_for(milliseconds(200));
+    if (::umount2(mount_point.c_str(), 0) != 0) {
+      ::umount2(mount_point.c_str(), MNT_DETACH);
+    }
+  }
+  return !MountAt(mount_point).has_value();
+}
+
+std::string SambaConfig(const std::string& folder, int port,
+                        const std::vector<ShareFolder>& shares) {
+  std::string text =
+      "[global]\n"
+      "  server role = standalone server\n"
+      "  interfaces = lo\n"
+      "  bind interfaces only = yes\n"
+      "  smb ports = " +
+      std::to_string(port) +
+      "\n"
+      "  disable netbios = yes\n"
+      "  map to guest = Bad User\n"
+      "  guest account = root\n"
+      "  load printers = no\n"
+      "  printing = bsd\n"
+      "  printcap name = /dev/null\n"
+      "  disable spoolss = yes\n"
+      "  state directory = " +
+      folder +
+      "/state\n"
+      "  lock directory = " +
+      folder +
+      "/lock\n"
+      "  cache directory = " +
+      folder +
+      "/cache\n"
+      "  pid directory = " +
+      folder +
+      "/pid\n"
+      "  private dir = " +
+      folder +
+      "/private\n"
+      "  ncalrpc dir = " +
+      folder +
+      "/ncalrpc\n"
+      "  log file = " +
+      folder + "/smbd.log\n";
+  for (const ShareFolder& share : shares) {
+    text += "[" + share.name + "]\n  path = " + share.path +
+            "\n  guest ok = yes\n  guest only = yes\n  read only = no\n";
+  }
+  return text;
+}
+
+// Guest access without browsing: the share is reached by its address, and
+// nothing waits for a master browser that a loopback setup never has. The
+// client gives up on a silent server after smb_timeout.
+constexpr char kSmbnetfsConfig[] =
+    "smb_query_browsers \"false\"\n"
+    "use_libsecret \"false\"\n"
+    "smb_timeout 10000\n"
+    "include \"smbnetfs.auth\"\n";
+
+}  // namespace
+
+std::string MissingPrerequisite(const std::vector<std::string>& commands) {
+  if (::geteuid() != 0) return "needs root for mounts and loop devices";
+  for (const std::string& command : commands) {
+    if (!HaveCommand(command)) {
+      return command + " is not installed (see scripts/debian-packages-shares)";
+    }
+    if (command == "smbnetfs" && ::access("/dev/fuse", R_OK | W_OK) != 0) {
+      return "FUSE is not available (/dev/fuse)";
+    }
+  }
+  return "";
+}
+
+Scratch::Scratch() {
+  const char* root = std::getenv("ZEL_SHARES_SCRATCH");
+  const std::string base = root != nullptr && *root != '\0' ? root : "/tmp";
+  std::error_code error;
+  fs::create_directories(base, error);
+  std::string pattern = base + "/zel-shares.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    problem_ = ErrnoText("mkdtemp in " + base);
+    return;
+  }
+  path_ = pattern;
+  ::chmod(path_.c_str(), 0755);
+}
+
+Scratch::~Scratch() {
+  if (path_.empty()) return;
+  if (AnythingMountedUnder(path_)) {
+    ADD_FAILURE() << "something is still mounted below " << path_
+                  << "; the folder is left in place";
+    return;
+  }
+  std::error_code error;
+  fs::remove_all(path_, error);
+  if (error) ADD_FAILURE() << "cannot remove " << path_ << ": " << error;
+}
+
+std::string Scratch::Folder(const std::string& name) const {
+  const std::string path = path_ + "/" + name;
+  const std::string problem = MakeFolder(path);
+  if (!problem.empty()) ADD_FAILURE() << problem;
+  return path;
+}
+
+TmpfsMount::TmpfsMount(std::string mount_point, const std::string& size)
+    : mount_point_(std::move(mount_point)) {
+  problem_ = MakeFolder(mount_point_);
+  if (!problem_.empty()) return;
+  const std::string options = "size=" + size + ",mode=0777";
+  if (::mount("zel-shares", mount_point_.c_str(), "tmpfs", 0,
+              options.c_str()) != 0) {
+    problem_ = ErrnoText("mount -t tmpfs " + mount_point_);
+    return;
+  }
+  mounted_ = true;
+}
+
+TmpfsMount::~TmpfsMount() {
+  if (mounted_ && !Unmount(mount_point_)) {
+    ADD_FAILURE() << "tmpfs still mounted at " << mount_point_;
+  }
+}
+
+SectorDiskMount::SectorDiskMount(const std::string& image,
+                                 std::string mount_point)
+    : image_(image), mount_point_(std::move(mount_point)) {
+  constexpr off_t kImageSize = 64 << 20;
+  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ::ftruncate(fd, kImageSize) != 0) {
+    problem_ = ErrnoText("cannot create " + image);
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  ::close(fd);
+  std::string device;
+  if (RunCommand(
+          {"losetup", "--find", "--show", "--sector-size", "4096", image},
+          &device) != 0) {
+    problem_ = "losetup could not attach a loop device with 4096-byte sectors";
+    return;
+  }
+  device_ = device.substr(0, device.find_first_of("\r\n"));
+  if (RunCommand({"mkfs.ext4", "-q", "-F", "-b", "4096", device_}, nullptr) !=
+      0) {
+    problem_ = "mkfs.ext4 failed on " + device_;
+    return;
+  }
+  problem_ = MakeFolder(mount_point_);
+  if (!problem_.empty()) return;
+  if (::mount(device_.c_str(), mount_point_.c_str(), "ext4", 0, nullptr) != 0) {
+    problem_ = ErrnoText("mount " + device_);
+    return;
+  }
+  mounted_ = true;
+  ::chmod(mount_point_.c_str(), 0777);
+}
+
+SectorDiskMount::~SectorDiskMount() {
+  if (mounted_ && !Unmount(mount_point_)) {
+    ADD_FAILURE() << "ext4 still mounted at " << mount_point_;
+  }
+  if (device_.empty()) return;
+  RunCommand({"losetup", "--detach", device_}, nullptr);
+  std::string attached;
+  RunCommand({"losetup", "--associated", image_}, &attached);
+  if (!attached.empty()) {
+    ADD_FAILURE() << "loop device still attached: " << attached;
+  }
+}
+
+SambaServer::SambaServer(const std::string& folder,
+                         const std::vector<ShareFolder>& shares)
+    : folder_(folder) {
+  for (const char* part :
+       {"state", "lock", "cache", "pid", "private", "ncalrpc"}) {
+    problem_ = MakeFolder(folder_ + "/" + part);
+    if (!problem_.empty()) return;
+  }
+  ::chmod((folder_ + "/private").c_str(), 0700);
+  port_ = FreeLocalPort(4455);
+  if (port_ < 0) {
+    problem_ = "no free TCP port on 127.0.0.1";
+    return;
+  }
+  const std::string config = folder_ + "/smb.conf";
+  if (!WriteFile(config, SambaConfig(folder_, port_, shares), 0644)) {
+    problem_ = ErrnoText("cannot write " + config);
+    return;
+  }
+  const std::string output = folder_ + "/smbd.out";
+  const int log_fd = OpenLog(output);
+  SpawnOptions options;
+  options.stdout_fd = log_fd;
+  options.stderr_fd = log_fd;
+  // Its own group, so that stopping it also ends the helpers and the
+  // per-connection processes it forks.
+  options.own_process_group = true;
+  pid_ = Spawn({"smbd", "--foreground", "--no-process-group", "--debug-stdout",
+                "-s", config},
+               options);
+  ::close(log_fd);
+  const auto deadline = Clock::now() + kServerStartLimit;
+  // Listening on the port is not enough: another program may have taken
+  // it since it was found free, and the client would then talk to that.
+  while (!ListensOn(pid_, port_) || !Accepts(port_)) {
+    if (WaitFor(pid_, milliseconds(50)).has_value()) {
+      pid_ = -1;
+      problem_ = "smbd ended at start: " + Tail(output);
+      return;
+    }
+    if (Clock::now() >= deadline) {
+      Stop();
+      problem_ = "smbd did not listen on 127.0.0.1:" + std::to_string(port_) +
+                 " within 20 s (is the port taken?): " + Tail(output);
+      return;
+    }
+  }
+}
+
+SambaServer::~SambaServer() {
+  if (running() && !Stop()) {
+    ADD_FAILURE() << "smbd (process group " << pid_ << ") did not end";
+  }
+}
+
+std::string SambaServer::HostName() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+bool SambaServer::Stop() {
+  if (pid_ <= 0) return true;
+  const bool ended = EndProcessGroup(pid_, SIGTERM, kStopGrace);
+  if (ended) pid_ = -1;
+  return ended;
+}
+
+SmbnetfsMount::SmbnetfsMount(const std::string& folder)
+    : mount_point_(folder + "/mnt") {
+  const std::string home = folder + "/home";
+  const std::string config_folder = home + "/.smb";
+  problem_ = MakeFolder(config_folder);
+  if (problem_.empty()) problem_ = MakeFolder(mount_point_);
+  if (!problem_.empty()) return;
+  ::chmod(config_folder.c_str(), 0700);
+  // The client refuses configuration and password files that others can
+  // read.
+  const std::string config = config_folder + "/smbnetfs.conf";
+  if (!WriteFile(config, kSmbnetfsConfig, 0600) ||
+      !WriteFile(config_folder + "/smbnetfs.auth", "auth \"guest\" \"\"\n",
+                 0600) ||
+      !WriteFile(config_folder + "/smb.conf",
+                 "[global]\n  client min protocol = SMB2\n", 0600)) {
+    problem_ = ErrnoText("cannot write the smbnetfs configuration");
+    return;
+  }
+  const std::string output = folder + "/smbnetfs.out";
+  const int log_fd = OpenLog(output);
+  SpawnOptions options;
+  options.stdout_fd = log_fd;
+  options.stderr_fd = log_fd;
+  options.own_process_group = true;
+  options.env_overrides = {"HOME=" + home, "LC_ALL=C.UTF-8"};
+  // big_writes: without it every write reaches the client in 4 KiB pieces
+  // and the limit sweep takes over a minute instead of seconds.
+  pid_ = Spawn({"smbnetfs", mount_point_, "-f", "-o",
+                "config=" + config + ",big_writes"},
+               options);
+  ::close(log_fd);
+  const auto deadline = Clock::now() + kMountLimit;
+  for (;;) {
+    const std::optional<Mount> mount = MountAt(mount_point_);
+    if (mount && mount->type == "fuse.smbnetfs") return;
+    if (WaitFor(pid_, milliseconds(50)).has_value()) {
+      pid_ = -1;
+      problem_ = "smbnetfs ended at start: " + Tail(output);
+      return;
+    }
+    if (Clock::now() >= deadline) {
+      problem_ = "smbnetfs did not mount within 15 s: " + Tail(output);
+      return;  // the destructor ends it
+    }
+  }
+}
+
+SmbnetfsMount::~SmbnetfsMount() {
+  if (pid_ <= 0) return;
+  const bool unmounted = Unmount(mount_point_);
+  // Unmounting ends the client; whatever is left of it is ended by force.
+  WaitFor(pid_, kStopGrace);
+  if (!EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
+    ADD_FAILURE() << "smbnetfs (process group " << pid_ << ") did not end";
+  }
+  if (!unmounted && !Unmount(mount_point_)) {
+    ADD_FAILURE() << "smbnetfs still mounted at " << mount_point_;
+  }
+}
+
+FileHolder::FileHolder(const std::string& path) {
+  int ready[2];
+  int release[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    problem_ = ErrnoText("pipe");
+    return;
+  }
+  if (::pipe2(release, O_CLOEXEC) != 0) {
+    problem_ = ErrnoText("pipe");
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // The child: open and lock as the tool does, report, then hold until
+    // the parent closes its end of the release pipe (or dies).
+    ::close(ready[0]);
+    ::close(release[1]);
+    int error = 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+    (void)!::write(ready[1], &error, sizeof error);
+    char byte;
+    while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_fd_ = release[1];
+  int error = -1;
+  if (pid_ < 0 || ::read(ready[0], &error, sizeof error) != sizeof error) {
+    problem_ = "the holder process did not start";
+  } else if (error != 0) {
+    errno = error;
+    problem_ = ErrnoText("the holder cannot lock " + path);
+  }
+  ::close(ready[0]);
+}
+
+FileHolder::~FileHolder() {
+  if (release_fd_ >= 0) ::close(release_fd_);
+  if (pid_ > 0 && !WaitFor(pid_, kStopGrace).has_value()) {
+    ::kill(pid_, SIGKILL);
+    WaitFor(pid_, kStopGrace);
+  }
+}
+
+}  // namespace shares

@@ -1,0 +1,146 @@
+// The real things the share tests run against, each set up by its
+// constructor and taken down by its destructor, so that a failing test
+// leaves nothing behind. A fixture that this machine cannot set up says why
+// in problem(); the tests then skip with that reason.
+#ifndef TESTS_SHARES_FIXTURES_H_
+#define TESTS_SHARES_FIXTURES_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace shares {
+
+// Why this machine cannot run the share tests at all, or "" when it can.
+std::string MissingPrerequisite(const std::vector<std::string>& commands);
+
+// A fresh folder below the run's scratch root (ZEL_SHARES_SCRATCH, set by
+// CTest, so that the leftover check knows where to look), removed with
+// everything in it unless something is still mounted inside.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& path() const { return path_; }
+  // A new folder below the scratch folder.
+  std::string Folder(const std::string& name) const;
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string path_;
+  std::string problem_;
+};
+
+// A tmpfs of a given size, writable by everyone.
+class TmpfsMount {
+ public:
+  TmpfsMount(std::string mount_point, const std::string& size);
+  ~TmpfsMount();
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  const std::string& path() const { return mount_point_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string mount_point_;
+  bool mounted_ = false;
+  std::string problem_;
+};
+
+// ext4 on a loop device with 4096-byte logical sectors. Such a device
+// refuses every direct write whose size or buffer address is not a
+// multiple of 4096 (EINVAL), which makes it the dependable stand-in for a
+// share that refuses unaligned unbuffered writes (measured on this kind of
+// machine; the root disk's ext4 accepts some unaligned writes).
+class SectorDiskMount {
+ public:
+  SectorDiskMount(const std::string& image, std::string mount_point);
+  ~SectorDiskMount();
+  SectorDiskMount(const SectorDiskMount&) = delete;
+  SectorDiskMount& operator=(const SectorDiskMount&) = delete;
+
+  const std::string& path() const { return mount_point_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string image_;
+  std::string mount_point_;
+  std::string device_;
+  bool mounted_ = false;
+  std::string problem_;
+};
+
+struct ShareFolder {
+  std::string name;
+  std::string path;
+};
+
+// smbd in the foreground with a configuration of its own: loopback only,
+// guest-writable shares, every state file below `folder`.
+class SambaServer {
+ public:
+  SambaServer(const std::string& folder,
+              const std::vector<ShareFolder>& shares);
+  ~SambaServer();
+  SambaServer(const SambaServer&) = delete;
+  SambaServer& operator=(const SambaServer&) = delete;
+
+  int port() const { return port_; }
+  // "127.0.0.1:<port>", the server as both the client and UNC names give it.
+  std::string HostName() const;
+  // Stops the server and its helpers now; true when none is left.
+  bool Stop();
+  bool running() const { return pid_ > 0; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string folder_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+  std::string problem_;
+};
+
+// smbnetfs, the FUSE client over libsmbclient, in the foreground, which
+// shows every share as <mount point>/<server>/<share>.
+class SmbnetfsMount {
+ public:
+  explicit SmbnetfsMount(const std::string& folder);
+  ~SmbnetfsMount();
+  SmbnetfsMount(const SmbnetfsMount&) = delete;
+  SmbnetfsMount& operator=(const SmbnetfsMount&) = delete;
+
+  const std::string& path() const { return mount_point_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string mount_point_;
+  pid_t pid_ = -1;
+  std::string problem_;
+};
+
+// A child process that holds a file open with the exclusive lock that the
+// tool itself takes, until the holder is destroyed.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::string& path);
+  ~FileHolder();
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+
+  const std::string& problem() const { return problem_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  std::string problem_;
+};
+
+}  // namespace shares
+
+#endif  // TESTS_SHARES_FIXTURES_H_

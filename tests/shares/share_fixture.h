@@ -1,0 +1,76 @@
+// The fixture of the tests that need a live share: a Samba server with a
+// "public" share on a plain folder (and any further shares a test adds),
+// and an smbnetfs client mounted in the scratch folder.
+#ifndef TESTS_SHARES_SHARE_FIXTURE_H_
+#define TESTS_SHARES_SHARE_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/shares/fixtures.h"
+
+namespace shares {
+
+class ShareTest : public testing::Test {
+ protected:
+  void SetUp() override { StartShares({}); }
+
+  // Tears down in the order that frees each layer before the one below it:
+  // client, server, then the file systems the shares stand on.
+  void TearDown() override {
+    mount_.reset();
+    server_.reset();
+    share_disks_.clear();
+  }
+
+  // Starts the server with "public" plus `extra`, then the client; skips
+  // the test when this machine cannot.
+  void StartShares(std::vector<ShareFolder> extra) {
+    const std::string missing = MissingPrerequisite({"smbd", "smbnetfs"});
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_EQ(scratch_.problem(), "");
+    public_folder_ = scratch_.Folder("public");
+    extra.push_back({"public", public_folder_});
+    server_ = std::make_unique<SambaServer>(scratch_.Folder("server"), extra);
+    if (!server_->problem().empty()) {
+      GTEST_SKIP() << "cannot start smbd: " << server_->problem();
+    }
+    mount_ = std::make_unique<SmbnetfsMount>(scratch_.Folder("client"));
+    if (!mount_->problem().empty()) {
+      GTEST_SKIP() << "cannot mount smbnetfs: " << mount_->problem();
+    }
+  }
+
+  // A tmpfs for a share to stand on, kept until after the server stops.
+  const TmpfsMount& AddShareDisk(const std::string& name,
+                                 const std::string& size) {
+    share_disks_.push_back(
+        std::make_unique<TmpfsMount>(scratch_.path() + "/" + name, size));
+    return *share_disks_.back();
+  }
+
+  // The share as a folder of the smbnetfs mount.
+  std::string MountedShare(const std::string& share) const {
+    return mount_->path() + "/" + server_->HostName() + "/" + share;
+  }
+  // The share as a UNC name: \\127.0.0.1:<port>\<share>.
+  std::string UncShare(const std::string& share) const {
+    return "\\\\" + server_->HostName() + "\\" + share;
+  }
+
+  Scratch scratch_;
+  std::string public_folder_;
+  std::vector<std::unique_ptr<TmpfsMount>> share_disks_;
+  std::unique_ptr<SambaServer> server_;
+  std::unique_ptr<SmbnetfsMount> mount_;
+};
+
+// A test of the tool on local file systems only: skips without root.
+inline std::string LocalPrerequisite() { return MissingPrerequisite({}); }
+
+}  // namespace shares
+
+#endif  // TESTS_SHARES_SHARE_FIXTURE_H_

@@ -1,0 +1,47 @@
+// Runs the real zelnettest program as a child process and collects its
+// --json log, line by line as it is printed.
+#ifndef TESTS_SHARES_ZELNETTEST_RUN_H_
+#define TESTS_SHARES_ZELNETTEST_RUN_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/shares/expected_log.h"
+
+namespace shares {
+
+struct RunOptions {
+  std::vector<std::string> env_overrides;  // NAME=VALUE
+  // Called for every line the moment it arrives, with the child's id, so
+  // that a test can act in the middle of a run.
+  std::function<void(const LogLine&, pid_t)> on_line;
+  // Runs in the child before exec (a mount namespace, a chroot).
+  std::function<bool()> in_child;
+  // The program; a chrooted run names its own copy.
+  std::string program;
+  // A run still going after this is killed and reported as timed out.
+  std::chrono::seconds limit{180};
+};
+
+struct RunResult {
+  int exit_code = -1;  // -1 when killed or timed out
+  bool timed_out = false;
+  Log lines;
+  std::vector<std::string> unparsed;  // output lines that were no log line
+  double seconds = 0;
+};
+
+// The zelnettest that this build made.
+const std::string& ZelnettestPath();
+
+// zelnettest --json <test> <folder>.
+RunResult RunZelnettest(const std::string& test, const std::string& folder,
+                        const RunOptions& options = {});
+
+}  // namespace shares
+
+#endif  // TESTS_SHARES_ZELNETTEST_RUN_H_
