@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,8 @@ std::string ReadAll(int fd) {
 Outcome RunZelnettest(const std::vector<std::string>& args,
                       Stdout stdout_kind = Stdout::kPipe,
                       const std::vector<std::string>& env = {},
-                      bool close_stdin = false) {
+                      bool close_stdin = false,
+                      rlim_t address_space = RLIM_INFINITY) {
   char err_name[] = "/tmp/zelnettest-err-XXXXXX";
   const int err_fd = ::mkstemp(err_name);
   int out_fd = -1;
@@ -60,6 +62,8 @@ Outcome RunZelnettest(const std::vector<std::string>& args,
   if (pid == 0) {
     ::dup2(err_fd, STDERR_FILENO);
     if (close_stdin) ::close(STDIN_FILENO);
+    const rlimit limit = {address_space, address_space};
+    ::setrlimit(RLIMIT_AS, &limit);
     ::unsetenv("NO_COLOR");
     for (const std::string& setting : env) ::putenv(strdup(setting.c_str()));
     std::vector<char*> argv = {const_cast<char*>(ZELNETTEST_PATH)};
@@ -246,6 +250,30 @@ TEST_F(CliTest, DescriptorZeroIsAUsableHandle) {
                                     /*close_stdin=*/true);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(Lines(run.out)[2], "    File created.");
+}
+
+// A heap too small for the blocks: the allocation failure is no failure of
+// the share, so it ends the run with status 3 and its message, and nothing
+// is logged for the block that could not be allocated. The smallest address
+// space in which the program starts at all cannot hold the 4 MiB block.
+TEST_F(CliTest, BlockThatCannotBeAllocatedEndsTheRunWithStatusThree) {
+  constexpr rlim_t kStep = 256 * 1024;
+  for (rlim_t limit = 4 * 1024 * 1024; limit <= 64 * 1024 * 1024;
+       limit += kStep) {
+    const Outcome run = RunZelnettest({"write", dir_.string()}, Stdout::kPipe,
+                                      {}, false, limit);
+    // Too small to load or to start: exec fails (127) or the start aborts.
+    if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
+    EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back() == "    Block written." ||
+                lines.back() == "    File created.")
+        << lines.back();
+    return;
+  }
+  FAIL() << "no address space limit let the program start";
 }
 
 }  // namespace
