@@ -1,0 +1,132 @@
+// addlog_bench: the cost of one log line in the real window's log view,
+// shown on the offscreen platform, as the log grows to many lines.
+//   addlog_bench [--hidden] [LINES]   (default 100000 lines)
+// Each AddLog call is timed on its own. Printed: the median and the mean
+// per line over the first 10,000 lines (early) and over the last 10,000
+// (late), their ratio, and the resident memory that each line adds. The
+// mean includes the throttled repaints, the median shows the append itself.
+// --hidden hides the window once shown, so that nothing is painted: under
+// callgrind, whose slowness would otherwise multiply the time-throttled
+// repaints, the count is then AddLog's own, text layout included.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "netwrite/file_api.h"
+#include "window/uMain.h"
+
+namespace {
+
+constexpr int kDefaultLines = 100000;
+constexpr int kSpan = 10000;  // lines in the early and in the late sample
+
+using Clock = std::chrono::steady_clock;
+
+long ResidentKib() {
+  long size_pages = 0;
+  long resident_pages = 0;
+  std::ifstream("/proc/self/statm") >> size_pages >> resident_pages;
+  return resident_pages * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The lines of a limit test that goes through: "Writing block (n)" and
+// "Block written.", both indented; every 1000th pair a failed block, red,
+// so that the colour changes as in a real log.
+struct LogLine {
+  std::u16string text;
+  bool indented;
+  bool error;
+};
+
+std::vector<LogLine> LimitTestLines(int count) {
+  std::vector<LogLine> lines;
+  lines.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; lines.size() < static_cast<std::size_t>(count); ++i) {
+    const int n = 512 * (1 + i % 2048);
+    const std::string block = "Writing block (" + std::to_string(n) + ")";
+    lines.push_back({std::u16string(block.begin(), block.end()), true, false});
+    if (i % 1000 == 999) {
+      lines.push_back({u"Block write failed.  BytesWritten: -1", true, true});
+    } else {
+      lines.push_back({u"Block written.", true, false});
+    }
+  }
+  lines.resize(static_cast<std::size_t>(count));
+  return lines;
+}
+
+struct Sample {
+  double median_us;
+  double mean_us;
+};
+
+Sample Summarise(std::vector<double> micros) {
+  const double mean =
+      std::accumulate(micros.begin(), micros.end(), 0.0) / micros.size();
+  const auto middle = micros.begin() + micros.size() / 2;
+  std::nth_element(micros.begin(), middle, micros.end());
+  return {*middle, mean};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  netwrite::UseUserCharacterSet();
+  QStringList args = QApplication::arguments();
+  const bool hidden = args.removeAll("--hidden") > 0;
+  const int count = args.size() > 1 ? args[1].toInt() : kDefaultLines;
+  if (count < 2 * kSpan) {
+    std::fprintf(stderr, "addlog_bench: at least %d lines\n", 2 * kSpan);
+    return 2;
+  }
+
+  TfrmMain window;
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    std::fputs("addlog_bench: the window was never exposed\n", stderr);
+    return 1;
+  }
+  // Hidden after its first showing, the log view keeps its size and so lays
+  // out every line as shown, but paints nothing.
+  if (hidden) window.hide();
+  const std::vector<LogLine> lines = LimitTestLines(count);
+  std::vector<double> micros(static_cast<std::size_t>(count));
+
+  const long resident_before = ResidentKib();
+  long resident_early = 0;
+  for (int i = 0; i < count; ++i) {
+    const LogLine& line = lines[static_cast<std::size_t>(i)];
+    const Clock::time_point start = Clock::now();
+    window.AddLog(line.text, line.indented, line.error);
+    micros[static_cast<std::size_t>(i)] =
+        std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    if (i + 1 == kSpan) resident_early = ResidentKib();
+  }
+  const long resident_after = ResidentKib();
+
+  const Sample early = Summarise({micros.begin(), micros.begin() + kSpan});
+  const Sample late = Summarise({micros.end() - kSpan, micros.end()});
+  std::printf("lines %d\n", count);
+  std::printf("early_median_us %.2f early_mean_us %.2f\n", early.median_us,
+              early.mean_us);
+  std::printf("late_median_us %.2f late_mean_us %.2f\n", late.median_us,
+              late.mean_us);
+  std::printf("late_early_median %.3f late_early_mean %.3f\n",
+              late.median_us / early.median_us, late.mean_us / early.mean_us);
+  std::printf("bytes_per_line_early %.0f bytes_per_line_all %.0f\n",
+              1024.0 * (resident_early - resident_before) / kSpan,
+              1024.0 * (resident_after - resident_before) / count);
+  return 0;
+}
