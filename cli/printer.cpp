@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "netwrite/utf16.h"
+
 namespace cli {
 namespace {
 
@@ -30,14 +32,7 @@ const char* Flag(bool value) { return value ? "true" : "false"; }
 std::string ToUtf8(const std::u16string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
+    AppendUtf8(out, netwrite::NextCharacter(text, i));
   }
   return out;
 }

@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "netwrite/posix_path.h"
+#include "netwrite/utf16.h"
 
 namespace netwrite {
 namespace {
@@ -214,13 +215,7 @@ std::string PosixFileApi::Narrow(std::u16string_view text) {
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate
-    }
+    const char32_t c = NextCharacter(text, i);
     const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
     if (n == static_cast<std::size_t>(-1)) {
       out += '?';  // not in the character set
@@ -243,7 +238,7 @@ std::u16string PosixFileApi::Widen(std::string_view text) {
     char32_t c = static_cast<char32_t>(wc);
     if (n == static_cast<std::size_t>(-1) ||
         n == static_cast<std::size_t>(-2)) {
-      c = 0xFFFD;  // an invalid or cut-off sequence
+      c = kReplacementCharacter;  // an invalid or cut-off sequence
       state = std::mbstate_t{};
       i += 1;
     } else {
