@@ -163,6 +163,9 @@ struct ColourCase {
   Stdout stdout_kind;
   std::vector<std::string> env;
   bool red;
+  friend void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << c.name;
+  }
 };
 
 class ColourTest : public CliTest,

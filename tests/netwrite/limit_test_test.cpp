@@ -83,6 +83,9 @@ struct FirstBlockCase {
   const char* name;
   std::function<WriteResult()> write;
   std::vector<Line> outcome;
+  friend void PrintTo(const FirstBlockCase& c, std::ostream* out) {
+    *out << c.name;
+  }
 };
 
 class FirstBlockTest : public LimitTestTest,

@@ -61,6 +61,9 @@ TEST_F(WriteTestTest, WritesFiveBlocksToEachFileAndFindsTheSizesConsistent) {
 struct CreationFailure {
   netwrite::FileHandle handle;
   std::string report;
+  friend void PrintTo(const CreationFailure& c, std::ostream* out) {
+    *out << c.report;
+  }
 };
 
 class CreationFailureTest

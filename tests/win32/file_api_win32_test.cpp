@@ -103,6 +103,10 @@ TEST_F(RealFolderTest, HeldTestFileIsNeitherEmptiedNorOpened) {
 // opening of the file, however much it would share, gets through.
 enum class Opening { kCreateBuffered, kCreateUnbuffered, kExclusiveRead };
 
+void PrintTo(Opening opening, std::ostream* out) {
+  *out << static_cast<int>(opening);
+}
+
 class UnsharedOpeningTest : public RealFolderTest,
                             public ::testing::WithParamInterface<Opening> {
  protected:
@@ -215,6 +219,9 @@ struct ErrorLineCase {
   std::int32_t code;
   bool has_text;
   const char* kept = "";  // a part of the text that trimming must keep
+  friend void PrintTo(const ErrorLineCase& c, std::ostream* out) {
+    *out << c.name;
+  }
 };
 
 class SystemTextTest : public ::testing::TestWithParam<ErrorLineCase> {};
@@ -267,6 +274,9 @@ struct CharacterSetCase {
   std::u16string wide;
   std::string narrow;
   bool round_trip;
+  friend void PrintTo(const CharacterSetCase& c, std::ostream* out) {
+    *out << c.name;
+  }
 };
 
 class CharacterSetTest : public ::testing::TestWithParam<CharacterSetCase> {};
