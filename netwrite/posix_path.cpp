@@ -34,30 +34,6 @@ std::string Unescape(std::string_view field) {
   return out;
 }
 
-struct MountEntry {
-  std::string mount_point;
-  std::string type;
-  std::string source;
-};
-
-std::vector<MountEntry> ParseMountTable(std::string_view table) {
-  std::vector<MountEntry> entries;
-  std::istringstream lines{std::string(table)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    const auto dash = std::find(words.begin(), words.end(), "-");
-    if (words.size() < 5 || dash == words.end() || words.end() - dash < 3) {
-      continue;
-    }
-    entries.push_back(
-        {Unescape(words[4]), Unescape(*(dash + 1)), Unescape(*(dash + 2))});
-  }
-  return entries;
-}
-
 std::string JoinBelow(std::string base, const std::vector<std::string>& parts,
                       std::size_t first) {
   for (std::size_t i = first; i < parts.size(); ++i) {
@@ -82,6 +58,24 @@ std::size_t CifsMatch(const std::vector<std::string>& name_parts,
 }
 
 }  // namespace
+
+std::vector<MountEntry> ParseMountTable(std::string_view table) {
+  std::vector<MountEntry> entries;
+  std::istringstream lines{std::string(table)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    const auto dash = std::find(words.begin(), words.end(), "-");
+    if (words.size() < 5 || dash == words.end() || words.end() - dash < 3) {
+      continue;
+    }
+    entries.push_back(
+        {Unescape(words[4]), Unescape(*(dash + 1)), Unescape(*(dash + 2))});
+  }
+  return entries;
+}
 
 bool IsUncName(std::string_view name) {
   return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);

@@ -20,6 +20,17 @@ bool IsUncName(std::string_view name);
 // The name's parts between separators, empty parts dropped.
 std::vector<std::string> SplitPath(std::string_view name);
 
+// One line of a mount table in the format of /proc/self/mountinfo, its
+// octal escapes (\040 for a blank and the like) undone.
+struct MountEntry {
+  std::string mount_point;
+  std::string type;
+  std::string source;
+};
+
+// The entries of a mount table; lines that do not have its form are skipped.
+std::vector<MountEntry> ParseMountTable(std::string_view table);
+
 // Where a UNC name lies on this machine, looked up in a mount table in the
 // format of /proc/self/mountinfo:
 //  - a cifs or smb3 mount whose source is //server/share (optionally with

@@ -62,20 +62,6 @@ std::vector<char*> CPointers(std::vector<std::string>& texts) {
   ::_exit(127);
 }
 
-std::string Unescape(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() &&
-        std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
-      out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path == folder ||
          (path.size() > folder.size() && path.rfind(folder, 0) == 0 &&
@@ -174,20 +160,7 @@ bool HaveCommand(const std::string& name) {
 }
 
 std::vector<Mount> CurrentMounts() {
-  std::vector<Mount> mounts;
-  std::istringstream lines(ReadFile("/proc/self/mountinfo"));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    const auto dash = std::find(words.begin(), words.end(), "-");
-    if (words.size() < 5 || dash == words.end() || words.end() - dash < 3) {
-      continue;
-    }
-    mounts.push_back(
-        {Unescape(words[4]), Unescape(*(dash + 1)), Unescape(*(dash + 2))});
-  }
-  return mounts;
+  return netwrite::ParseMountTable(ReadFile("/proc/self/mountinfo"));
 }
 
 std::optional<Mount> MountAt(const std::string& mount_point) {

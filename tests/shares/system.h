@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "netwrite/posix_path.h"
+
 namespace shares {
 
 // What a child process is started with. in_child runs in the child between
@@ -50,11 +52,7 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output);
 bool HaveCommand(const std::string& name);
 
 // One line of /proc/self/mountinfo, with escapes undone.
-struct Mount {
-  std::string mount_point;
-  std::string type;
-  std::string source;
-};
+using Mount = netwrite::MountEntry;
 std::vector<Mount> CurrentMounts();
 std::optional<Mount> MountAt(const std::string& mount_point);
 // Whether anything is mounted at or below the folder.
