@@ -72,7 +72,7 @@ class WindowErrorTest : public QObject {
     QFETCH(QString, button);
     QFETCH(bool, busy);
     QList<int> seen_shapes;  // -1: no override cursor
-    files_->on_write = [&seen_shapes] {
+    files_->during_write = [&seen_shapes] {
       const QCursor* cursor = QApplication::overrideCursor();
       seen_shapes.append(cursor == nullptr ? -1 : int(cursor->shape()));
     };

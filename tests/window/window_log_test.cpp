@@ -135,8 +135,8 @@ class WindowLogTest : public QObject {
     const QTextEdit* log = LogView(window.get());
     QCOMPARE(LogLines(log),
              (QStringList{"", "Comparing file size",
-                          "    Cannot open file \"missing.txt\". The system "
-                          "cannot find the file specified",
+                          "    Cannot open file \"C:\\work\\missing.txt\". The "
+                          "system cannot find the file specified",
                           ""}));
     QCOMPARE(TextLineColours(log), (QList<QColor>{kBlack, kRed}));
   }
