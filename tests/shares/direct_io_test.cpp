@@ -2,6 +2,14 @@
 // device with 4096-byte logical sectors. File index 1, opened without
 // caching and written from plain heap buffers, sees every block refused;
 // file index 0 is untouched by it.
+//
+// The kernel only asks a direct write's buffer to sit on a 512-byte
+// boundary (the device's DMA alignment), and a buffer carved from the
+// middle of the heap lands on one about once in 32 runs, depending on what
+// the process allocated before (even the folder name's length moves it).
+// The runs below therefore pin glibc's mmap threshold: every block of
+// 128 KiB and more is then a fresh mapping, starting 16 bytes into a page,
+// as large heap blocks are everywhere else.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +24,13 @@ namespace shares {
 namespace {
 
 const std::string kRefused = "Error 22: Invalid argument";
+
+RunResult RunWithUnalignedBlocks(const std::string& test,
+                                 const std::string& folder) {
+  RunOptions options;
+  options.env_overrides = {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072"};
+  return RunZelnettest(test, folder, options);
+}
 
 class SectorDiskTest : public testing::Test {
  protected:
@@ -34,7 +49,7 @@ class SectorDiskTest : public testing::Test {
 };
 
 TEST_F(SectorDiskTest, WriteTestReportsEveryUnbufferedBlockRefused) {
-  const RunResult run = RunZelnettest("write", disk_->path());
+  const RunResult run = RunWithUnalignedBlocks("write", disk_->path());
 
   ExpectedLog expected;
   expected.Created(0).AllWriteBlocks().SizeConsistent();
@@ -48,7 +63,7 @@ TEST_F(SectorDiskTest, WriteTestReportsEveryUnbufferedBlockRefused) {
 }
 
 TEST_F(SectorDiskTest, LimitTestStopsTheUnbufferedFileAtItsFirstBlock) {
-  const RunResult run = RunZelnettest("limit", disk_->path());
+  const RunResult run = RunWithUnalignedBlocks("limit", disk_->path());
 
   ExpectedLog expected;
   expected.Created(0).LimitBlocksUpTo(kLimitBlocks);
