@@ -49,8 +49,22 @@ std::string Tail(const std::string& path) {
   return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
 }
 
-int OpenLog(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Starts a server in a process group of its own, so that stopping it also
+// ends the helpers and the per-connection processes it forks, with its
+// output going to a fresh log file.
+pid_t SpawnServer(const std::vector<std::string>& argv,
+                  const std::string& log_path,
+                  std::vector<std::string> env_overrides = {}) {
+  const int log_fd =
+      ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  SpawnOptions options;
+  options.stdout_fd = log_fd;
+  options.stderr_fd = log_fd;
+  options.own_process_group = true;
+  options.env_overrides = std::move(env_overrides);
+  const pid_t pid = Spawn(argv, options);
+  ::close(log_fd);
+  return pid;
 }
 
 // Unmounts, lazily when the file system is still busy, so that a stuck
@@ -252,17 +266,9 @@ SambaServer::SambaServer(const std::string& folder,
     return;
   }
   const std::string output = folder_ + "/smbd.out";
-  const int log_fd = OpenLog(output);
-  SpawnOptions options;
-  options.stdout_fd = log_fd;
-  options.stderr_fd = log_fd;
-  // Its own group, so that stopping it also ends the helpers and the
-  // per-connection processes it forks.
-  options.own_process_group = true;
-  pid_ = Spawn({"smbd", "--foreground", "--no-process-group", "--debug-stdout",
-                "-s", config},
-               options);
-  ::close(log_fd);
+  pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
+                      "--debug-stdout", "-s", config},
+                     output);
   const auto deadline = Clock::now() + kServerStartLimit;
   // Listening on the port is not enough: another program may have taken
   // it since it was found free, and the client would then talk to that.
@@ -318,18 +324,11 @@ SmbnetfsMount::SmbnetfsMount(const std::string& folder)
     return;
   }
   const std::string output = folder + "/smbnetfs.out";
-  const int log_fd = OpenLog(output);
-  SpawnOptions options;
-  options.stdout_fd = log_fd;
-  options.stderr_fd = log_fd;
-  options.own_process_group = true;
-  options.env_overrides = {"HOME=" + home, "LC_ALL=C.UTF-8"};
   // big_writes: without it every write reaches the client in 4 KiB pieces
   // and the limit sweep takes over a minute instead of seconds.
-  pid_ = Spawn({"smbnetfs", mount_point_, "-f", "-o",
-                "config=" + config + ",big_writes"},
-               options);
-  ::close(log_fd);
+  pid_ = SpawnServer({"smbnetfs", mount_point_, "-f", "-o",
+                      "config=" + config + ",big_writes"},
+                     output, {"HOME=" + home, "LC_ALL=C.UTF-8"});
   const auto deadline = Clock::now() + kMountLimit;
   for (;;) {
     const std::optional<Mount> mount = MountAt(mount_point_);
