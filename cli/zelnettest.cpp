@@ -15,8 +15,8 @@
 
 #include "cli/printer.h"
 #include "netwrite/file_api.h"
-#include "netwrite/limit_test.h"
-#include "netwrite/write_test.h"
+#include "netwrite/limit_run.h"
+#include "netwrite/write_run.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <exception>
 #include <optional>
 
-#include "netwrite/limit_test.h"
-#include "netwrite/write_test.h"
+#include "netwrite/limit_run.h"
+#include "netwrite/write_run.h"
 #include "ui_uMain.h"
 #include "window/exception_report.h"
 #include "window/form_layout.h"
@@ -104,7 +104,7 @@ void TfrmMain::RunWriteTest() {
 
 void TfrmMain::CheckFileSize(const std::string& file_name,
                              std::int32_t expected_size) {
-  netwrite::WriteTest(*this, *file_api_)
+  netwrite::WriteRun(*this, *file_api_)
       .CheckFileSize(file_name, expected_size);
 }
 

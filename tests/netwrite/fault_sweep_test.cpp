@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "fake_file_api.h"
-#include "netwrite/limit_test.h"
-#include "netwrite/write_test.h"
+#include "netwrite/limit_run.h"
+#include "netwrite/write_run.h"
 #include "recording_sink.h"
 
 namespace netwrite_test {

@@ -13,8 +13,8 @@
 
 #include "expected_logs.h"
 #include "netwrite/file_api_posix.h"
-#include "netwrite/limit_test.h"
-#include "netwrite/write_test.h"
+#include "netwrite/limit_run.h"
+#include "netwrite/write_run.h"
 #include "recording_sink.h"
 
 namespace netwrite_test {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "netwrite/file_api.h"
-#include "netwrite/limit_test.h"
-#include "netwrite/test_log.h"
-#include "netwrite/write_test.h"
+#include "netwrite/limit_run.h"
+#include "netwrite/log_lines.h"
+#include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
 
 namespace win32_test {
@@ -229,7 +229,7 @@ class SystemTextTest : public ::testing::TestWithParam<ErrorLineCase> {};
 TEST_P(SystemTextTest, ErrorLineIsCodeColonAndTrimmedText) {
   const std::unique_ptr<FileApi> api = netwrite::MakeSystemFileApi();
   RecordingSink sink;
-  netwrite::TestLog log(sink, *api);
+  netwrite::RunLog log(sink, *api);
 
   log.Error(GetParam().code);
 

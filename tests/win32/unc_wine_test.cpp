@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "netwrite/file_api.h"
-#include "netwrite/write_test.h"
+#include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
 
 namespace win32_test {

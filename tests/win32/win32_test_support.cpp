@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "netwrite/test_log.h"
-#include "netwrite/write_test.h"
+#include "netwrite/log_lines.h"
+#include "netwrite/write_run.h"
 
 namespace win32_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "netwrite/write_test.h"
+#include "netwrite/write_run.h"
 #include "tests/window/window_helpers.h"
 
 namespace {

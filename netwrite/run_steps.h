@@ -1,14 +1,14 @@
 // The steps both tests share: the network path, the test file names, the
 // creation of a test file and its report.
-#ifndef NETWRITE_TEST_FILE_H_
-#define NETWRITE_TEST_FILE_H_
+#ifndef NETWRITE_RUN_STEPS_H_
+#define NETWRITE_RUN_STEPS_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "netwrite/file_api.h"
-#include "netwrite/test_log.h"
+#include "netwrite/log_lines.h"
 
 namespace netwrite {
 
@@ -37,7 +37,7 @@ struct TestFileState {
 // Opens a file's turn: a blank line, the file name, the running total set
 // to 0, the creation with its error code taken at once, the creation line
 // and the report of the handle. Returns true when the handle is usable.
-bool CreateTestFile(TestLog& log, FileApi& api, const std::string& network_path,
+bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
                     int file_index, TestFileState& state);
 
 // Writes one block of n bytes with one call, at the file's current position,
@@ -47,7 +47,7 @@ bool CreateTestFile(TestLog& log, FileApi& api, const std::string& network_path,
 // true when the write returned exactly n. The buffer is a fresh allocation
 // released on every way out; std::bad_alloc from it propagates before anything
 // is logged.
-bool WriteTestBlock(TestLog& log, FileApi& api, std::int32_t n,
+bool WriteTestBlock(RunLog& log, FileApi& api, std::int32_t n,
                     TestFileState& state);
 
 // Closes the test file when a run is left by an exception between its
@@ -73,4 +73,4 @@ class OpenTestFile {
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_TEST_FILE_H_
+#endif  // NETWRITE_RUN_STEPS_H_

@@ -1,5 +1,5 @@
 // The limit test on the fake file layer.
-#include "netwrite/limit_test.h"
+#include "netwrite/limit_run.h"
 
 #include <gtest/gtest.h>
 

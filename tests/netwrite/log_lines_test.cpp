@@ -1,10 +1,10 @@
 // The error line, the trimming of system texts and the path normalisation.
-#include "netwrite/test_log.h"
+#include "netwrite/log_lines.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_file_api.h"
-#include "netwrite/test_file.h"
+#include "netwrite/run_steps.h"
 #include "recording_sink.h"
 
 namespace netwrite_test {
@@ -53,7 +53,7 @@ TEST(ErrorLineTest, IsLoggedIndentedAndRedWithTheTrimmedSystemText) {
   api.messages[7] = "Broken.\r\n";
   api.messages[8] = "First line.\r\nSecond line.\r\n";
   RecordingSink sink;
-  netwrite::TestLog log(sink, api);
+  netwrite::RunLog log(sink, api);
   log.Error(7);
   log.Error(317);  // no system text
   log.Error(8);

@@ -1,8 +1,8 @@
-#include "netwrite/limit_test.h"
+#include "netwrite/limit_run.h"
 
 namespace netwrite {
 
-void LimitTest::Run(std::u16string_view path_text) {
+void LimitRun::Run(std::u16string_view path_text) {
   const std::string network_path = NetworkPath(api_, path_text);
   state_ = TestFileState();
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
@@ -10,7 +10,7 @@ void LimitTest::Run(std::u16string_view path_text) {
   }
 }
 
-void LimitTest::RunFile(const std::string& network_path, int file_index) {
+void LimitRun::RunFile(const std::string& network_path, int file_index) {
   if (!CreateTestFile(log_, api_, network_path, file_index, state_)) return;
   OpenTestFile file(api_, state_.handle);
   for (std::int32_t block = 1; block <= kLimitBlockCount; ++block) {
@@ -20,12 +20,12 @@ void LimitTest::RunFile(const std::string& network_path, int file_index) {
   file.Close();
 }
 
-bool LimitTest::WriteLimitBlock(std::int32_t n) {
+bool LimitRun::WriteLimitBlock(std::int32_t n) {
   return WriteTestBlock(log_, api_, n, state_);
 }
 
 void RunLimitTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {
-  LimitTest(sink, api).Run(path_text);
+  LimitRun(sink, api).Run(path_text);
 }
 
 }  // namespace netwrite

@@ -1,7 +1,7 @@
 // The write test: five blocks of growing size appended to each test file,
 // then the size the folder reports compared with the bytes written in full.
-#ifndef NETWRITE_WRITE_TEST_H_
-#define NETWRITE_WRITE_TEST_H_
+#ifndef NETWRITE_WRITE_RUN_H_
+#define NETWRITE_WRITE_RUN_H_
 
 #include <array>
 #include <cstdint>
@@ -10,17 +10,17 @@
 
 #include "netwrite/file_api.h"
 #include "netwrite/log_sink.h"
-#include "netwrite/test_file.h"
-#include "netwrite/test_log.h"
+#include "netwrite/run_steps.h"
+#include "netwrite/log_lines.h"
 
 namespace netwrite {
 
 inline constexpr std::array<std::int32_t, 5> kWriteBlockSizes = {
     1024, 1048576, 2097152, 3145728, 4194304};
 
-class WriteTest {
+class WriteRun {
  public:
-  WriteTest(LogSink& sink, FileApi& api) : api_(api), log_(sink, api) {}
+  WriteRun(LogSink& sink, FileApi& api) : api_(api), log_(sink, api) {}
 
   // The whole run for the folder typed into the path field. Every failure
   // of a file operation is logged and the run goes on; an exception that
@@ -41,13 +41,13 @@ class WriteTest {
   void RunFile(const std::string& network_path, int file_index);
 
   FileApi& api_;
-  TestLog log_;
+  RunLog log_;
   TestFileState state_;
 };
 
-// RunWriteTest: a WriteTest run on the given sink and file layer.
+// RunWriteTest: a WriteRun run on the given sink and file layer.
 void RunWriteTest(std::u16string_view path_text, LogSink& sink, FileApi& api);
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_WRITE_TEST_H_
+#endif  // NETWRITE_WRITE_RUN_H_

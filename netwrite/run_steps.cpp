@@ -1,4 +1,4 @@
-#include "netwrite/test_file.h"
+#include "netwrite/run_steps.h"
 
 #include <exception>
 
@@ -32,7 +32,7 @@ std::string TestFileName(const std::string& network_path, int file_index) {
   return network_path + "zeltest" + std::to_string(file_index) + ".txt";
 }
 
-bool CreateTestFile(TestLog& log, FileApi& api, const std::string& network_path,
+bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
                     int file_index, TestFileState& state) {
   log.Blank();
   state.file_name = TestFileName(network_path, file_index);
@@ -59,7 +59,7 @@ bool CreateTestFile(TestLog& log, FileApi& api, const std::string& network_path,
   return true;
 }
 
-bool WriteTestBlock(TestLog& log, FileApi& api, std::int32_t n,
+bool WriteTestBlock(RunLog& log, FileApi& api, std::int32_t n,
                     TestFileState& state) {
   const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
   log.Composed("Writing block (" + std::to_string(n) + ")", true);

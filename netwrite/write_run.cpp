@@ -1,4 +1,4 @@
-#include "netwrite/write_test.h"
+#include "netwrite/write_run.h"
 
 #include "netwrite/exception.h"
 
@@ -40,14 +40,14 @@ std::int64_t SharedFileSize(FileApi& api, const std::string& file_name) {
 
 }  // namespace
 
-void WriteTest::Run(std::u16string_view path_text) {
+void WriteRun::Run(std::u16string_view path_text) {
   const std::string network_path = NetworkPath(api_, path_text);
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     RunFile(network_path, file_index);
   }
 }
 
-void WriteTest::RunFile(const std::string& network_path, int file_index) {
+void WriteRun::RunFile(const std::string& network_path, int file_index) {
   state_ = TestFileState();
   if (CreateTestFile(log_, api_, network_path, file_index, state_)) {
     OpenTestFile file(api_, state_.handle);
@@ -57,11 +57,11 @@ void WriteTest::RunFile(const std::string& network_path, int file_index) {
   CheckFileSize(state_.file_name, state_.running_total);
 }
 
-void WriteTest::WriteBlock(std::int32_t n) {
+void WriteRun::WriteBlock(std::int32_t n) {
   if (WriteTestBlock(log_, api_, n, state_)) state_.running_total += n;
 }
 
-void WriteTest::CheckFileSize(const std::string& file_name,
+void WriteRun::CheckFileSize(const std::string& file_name,
                               std::int32_t expected_size) {
   log_.Blank();
   log_.Fixed(u"Comparing file size", false);
@@ -81,7 +81,7 @@ void WriteTest::CheckFileSize(const std::string& file_name,
 }
 
 void RunWriteTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {
-  WriteTest(sink, api).Run(path_text);
+  WriteRun(sink, api).Run(path_text);
 }
 
 }  // namespace netwrite

@@ -1,4 +1,4 @@
-#include "netwrite/test_log.h"
+#include "netwrite/log_lines.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The fixed and composed lines of the test log and the error line.
-#ifndef NETWRITE_TEST_LOG_H_
-#define NETWRITE_TEST_LOG_H_
+#ifndef NETWRITE_LOG_LINES_H_
+#define NETWRITE_LOG_LINES_H_
 
 #include <cstdint>
 #include <string>
@@ -32,9 +32,9 @@ std::string OpenFailureMessage(std::string_view full_path,
 // Appends lines to a sink on behalf of a test run. Fixed lines are wide
 // texts passed unchanged; composed lines are built as 8-bit text and widened
 // with the thread's character set, as the system would show them.
-class TestLog {
+class RunLog {
  public:
-  TestLog(LogSink& sink, FileApi& api) : sink_(sink), api_(api) {}
+  RunLog(LogSink& sink, FileApi& api) : sink_(sink), api_(api) {}
 
   void Blank() { sink_.AddLog(std::u16string(), false, false); }
   void Fixed(std::u16string_view text, bool indented, bool error = false) {
@@ -55,4 +55,4 @@ class TestLog {
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_TEST_LOG_H_
+#endif  // NETWRITE_LOG_LINES_H_

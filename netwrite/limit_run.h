@@ -1,7 +1,7 @@
 // The limit test: each test file rewritten from its start with ever larger
 // blocks, 512 bytes more each time up to 1 MiB, until the first block fails.
-#ifndef NETWRITE_LIMIT_TEST_H_
-#define NETWRITE_LIMIT_TEST_H_
+#ifndef NETWRITE_LIMIT_RUN_H_
+#define NETWRITE_LIMIT_RUN_H_
 
 #include <cstdint>
 #include <string>
@@ -9,17 +9,17 @@
 
 #include "netwrite/file_api.h"
 #include "netwrite/log_sink.h"
-#include "netwrite/test_file.h"
-#include "netwrite/test_log.h"
+#include "netwrite/run_steps.h"
+#include "netwrite/log_lines.h"
 
 namespace netwrite {
 
 inline constexpr std::int32_t kLimitBlockUnit = 512;
 inline constexpr std::int32_t kLimitBlockCount = 2048;  // up to 1 MiB
 
-class LimitTest {
+class LimitRun {
  public:
-  LimitTest(LogSink& sink, FileApi& api) : api_(api), log_(sink, api) {}
+  LimitRun(LogSink& sink, FileApi& api) : api_(api), log_(sink, api) {}
 
   // The whole run for the folder typed into the path field. A file's block
   // loop ends at its first failed block; everything else goes on. An
@@ -35,7 +35,7 @@ class LimitTest {
   void RunFile(const std::string& network_path, int file_index);
 
   FileApi& api_;
-  TestLog log_;
+  RunLog log_;
   TestFileState state_;
 };
 
@@ -44,4 +44,4 @@ void RunLimitTest(std::u16string_view path_text, LogSink& sink, FileApi& api);
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_LIMIT_TEST_H_
+#endif  // NETWRITE_LIMIT_RUN_H_

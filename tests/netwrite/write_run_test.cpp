@@ -1,5 +1,5 @@
 // The write test on the fake file layer: every branch that logs a line.
-#include "netwrite/write_test.h"
+#include "netwrite/write_run.h"
 
 #include <gtest/gtest.h>
 
