@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/sanitizers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -260,6 +262,8 @@ TEST_F(CliTest, DescriptorZeroIsAUsableHandle) {
 // is logged for the block that could not be allocated. The smallest address
 // space in which the program starts at all cannot hold the 4 MiB block.
 TEST_F(CliTest, BlockThatCannotBeAllocatedEndsTheRunWithStatusThree) {
+  if (zel_test::kAddressSanitizer)
+    GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;
   constexpr rlim_t kStep = 256 * 1024;
   for (rlim_t limit = 4 * 1024 * 1024; limit <= 64 * 1024 * 1024;
        limit += kStep) {
