@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
   ControlNamed<QPushButton>(window, button_name)->click();
   const double seconds = static_cast<double>(click_time.nsecsElapsed()) / 1e9;
 
-  const QTextEdit* log = ControlNamed<QTextEdit>(window, "mmLog");
+  const QPlainTextEdit* log = ControlNamed<QPlainTextEdit>(window, "mmLog");
   std::fprintf(stderr,
                "click_seconds %.6f log_lines %d log_chars %d "
                "rss_before_kib %ld peak_rss_kib %ld\n",
