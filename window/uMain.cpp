@@ -176,6 +176,9 @@ void TfrmMain::RunReportingExceptions(const std::function<void()>& run) {
     message = QStringLiteral("Unknown exception");
   }
   ShowNewestLine();
+  // The caret goes after the run's last line only now: while it sat at the
+  // end, every line would move it, and the view would follow each move.
+  mmLog->moveCursor(QTextCursor::End);
   if (message) zelwindow::ShowExceptionReport(this, *message);
 }
 
@@ -195,9 +198,6 @@ void TfrmMain::ShowNewestLine() {
   // its scroll range from it.
   QAbstractTextDocumentLayout* layout = mmLog->document()->documentLayout();
   emit layout->documentSizeChanged(layout->documentSize());
-  mmLog->moveCursor(QTextCursor::End);
-  // Lays the last lines out, so that the scroll range is current.
-  mmLog->ensureCursorVisible();
   QScrollBar* scroll_bar = mmLog->verticalScrollBar();
   scroll_bar->setValue(scroll_bar->maximum());
   mmLog->viewport()->update();

@@ -158,6 +158,17 @@ class WindowLogViewTest : public QObject {
                                       announce.arg(1024), announce.arg(1536)}));
   }
 
+  void runEndsWithTheCaretAfterItsLastLine() {
+    QPlainTextEdit* log = LogView(window_.get());
+    window_->AddLog(u"first", false, false);
+    log->moveCursor(QTextCursor::Start);
+
+    RunLimitTest(window_.get(), files_, 4);
+
+    QVERIFY(log->textCursor().atEnd());
+    QVERIFY(!log->textCursor().hasSelection());
+  }
+
   void selectAllAndCopyTakesTheLinesAsShown() {
     QPlainTextEdit* log = LogView(window_.get());
     window_->AddLog(u"Comparing file size", false, false);
