@@ -59,11 +59,10 @@ void CheckErrorLine(std::int32_t code, const std::string& raw) {
   netwrite::RunLog(sink, api).Error(code);
   const std::string expected =
       "Error " + std::to_string(code) + ": " + netwrite::TrimSystemText(raw);
-  Check(netwrite::ErrorLineText(code, netwrite::TrimSystemText(raw)) ==
-            expected,
-        "the error line is \"Error %d: %s\"");
-  Check(sink.lines.size() == 1 && sink.lines[0].indented &&
-            sink.lines[0].error,
+  Check(
+      netwrite::ErrorLineText(code, netwrite::TrimSystemText(raw)) == expected,
+      "the error line is \"Error %d: %s\"");
+  Check(sink.lines.size() == 1 && sink.lines[0].indented && sink.lines[0].error,
         "the error line is one indented red line");
   Check(api.Narrow(sink.lines[0].text) == expected,
         "the logged error line keeps every byte of the system text");

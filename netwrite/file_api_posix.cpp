@@ -251,7 +251,10 @@ std::string PosixFileApi::Narrow(std::u16string_view text) {
     }
     const char32_t c = NextCharacter(text, i);
     const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
-    if (n == static_cast<std::size_t>(-1)) {
+    // glibc's 8-bit character sets give 0 bytes rather than a failure for
+    // some characters they lack (U+E0000..U+E007F in ISO-8859-1), which
+    // would drop the character from the name without a trace.
+    if (n == static_cast<std::size_t>(-1) || (n == 0 && c != 0)) {
       out += '?';  // not in the character set
       state = std::mbstate_t{};
     } else {

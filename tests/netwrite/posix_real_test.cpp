@@ -9,9 +9,11 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -426,5 +428,51 @@ INSTANTIATE_TEST_SUITE_P(
                   u"\U0010FFFF"},
         BytesCase{"AsciiLocale", "C", "caf\xC3\xA9", u"caf\xDCC3\xDCA9"}),
     [](const auto& info) { return std::string(info.param.name); });
+// An ISO-8859-1 locale of the test's own, built by localedef into a
+// temporary folder (this machine has no such locale installed): every byte
+// is a character there, and some characters it lacks are ones for which
+// glibc's conversion writes no byte at all instead of failing.
+class Latin1LocaleTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string templ =
+        (fs::temp_directory_path() / "zellocale-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) return;
+    folder_ = templ;
+    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + templ +
+                                "/latin1' >/dev/null 2>&1";
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder_); }
+  void SetUp() override {
+    if (!built_)
+      GTEST_SKIP() << "localedef could not build an ISO-8859-1 locale";
+    ::setenv("LOCPATH", folder_.c_str(), 1);
+    locale_ = std::make_unique<ScopedLocale>("latin1");
+  }
+  void TearDown() override {
+    locale_.reset();
+    ::unsetenv("LOCPATH");
+  }
+
+  static inline fs::path folder_;
+  static inline bool built_ = false;
+  std::unique_ptr<ScopedLocale> locale_;
+  netwrite::PosixFileApi api_;
+};
+
+TEST_F(Latin1LocaleTest, EveryByteIsACharacterAndComesBack) {
+  std::string bytes;
+  for (int byte = 1; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  const std::u16string wide = api_.Widen(bytes);
+  ASSERT_EQ(wide.size(), bytes.size());
+  EXPECT_EQ(wide[0xFF - 1], u'\u00FF');
+  EXPECT_EQ(api_.Narrow(wide), bytes);
+}
+
+TEST_F(Latin1LocaleTest, CharacterWithoutBytesIsReplacedNotDropped) {
+  EXPECT_EQ(api_.Narrow(u"a\U000E0001b\u4E00c"), "a?b?c");
+}
+
 }  // namespace
 }  // namespace netwrite_test
