@@ -1,0 +1,34 @@
+// The program's own standard descriptors, one implementation per system
+// (standard_streams_posix.cpp, standard_streams_win32.cpp).
+#ifndef CLI_STANDARD_STREAMS_H_
+#define CLI_STANDARD_STREAMS_H_
+
+#include <cstddef>
+#include <string>
+
+namespace cli {
+
+inline constexpr int kStandardOutput = 1;
+
+// Called first thing: makes sure descriptors 0, 1 and 2 are open, so that
+// no test file can be given the number of a closed one (with standard
+// output closed, the first test file would otherwise receive the log).
+// Returns whether standard output was closed: its lines cannot reach
+// anyone, which is an output error. Also makes a reader that went away an
+// error of the write (EPIPE) instead of a signal that kills the run midway.
+bool OpenStandardStreams();
+
+// Writes all n bytes to fd, however many calls it takes: 0, or the error
+// code of the call that failed.
+int WriteAll(int fd, const char* data, std::size_t n);
+
+// Closes fd after its last write: 0, or the error the close reported (a
+// file on a network file system may report a lost write only then).
+int CloseOutput(int fd);
+
+// The system's text for an error code of the calls above.
+std::string ErrorText(int code);
+
+}  // namespace cli
+
+#endif  // CLI_STANDARD_STREAMS_H_
