@@ -14,6 +14,7 @@ OutputFailed::OutputFailed(int error_code)
 LiveOutput::LiveOutput(int fd, bool broken_from_start,
                        std::chrono::milliseconds delay)
     : fd_(fd), delay_(delay), error_(broken_from_start ? EBADF : 0) {
+  pending_.reserve(2 * kBatchBytes);
   flusher_ = std::thread(&LiveOutput::FlushLoop, this);
 }
 
@@ -23,15 +24,17 @@ void LiveOutput::Put(std::string_view lines) {
   if (const int error = error_.load(std::memory_order_relaxed)) {
     throw OutputFailed(error);
   }
-  bool was_empty;
+  bool wake;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    was_empty = pending_.empty();
+    const std::size_t before = pending_.size();
     pending_.append(lines);
+    wake =
+        before == 0 || (before < kBatchBytes && pending_.size() >= kBatchBytes);
   }
-  // Only the first line of a batch wakes the flusher: one wake-up per
-  // delivery, not per line.
-  if (was_empty) wake_.notify_one();
+  // Only the first line of a batch, and the one that fills it, wake the
+  // flusher: one wake-up per delivery, not per line.
+  if (wake) wake_.notify_one();
 }
 
 int LiveOutput::Finish() {
@@ -48,13 +51,17 @@ int LiveOutput::Finish() {
 }
 
 // Sleeps while nothing is pending; once a line comes, lets more gather for
-// the delay (or until Finish), then writes them all with one call.
+// the delay (or until the batch is full, or Finish), then writes them all
+// with one call.
 void LiveOutput::FlushLoop() {
   std::string batch;
+  batch.reserve(2 * kBatchBytes);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-    wake_.wait_for(lock, delay_, [this] { return stopping_; });
+    wake_.wait_for(lock, delay_, [this] {
+      return stopping_ || pending_.size() >= kBatchBytes;
+    });
     batch.swap(pending_);
     const bool last = stopping_;
     lock.unlock();

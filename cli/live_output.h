@@ -4,7 +4,8 @@
 // a write to every block; but the user also watches the log most closely
 // when the share hangs, so a line must not wait for the next one either.
 // Lines are gathered in memory and a small flusher thread writes whatever
-// has gathered once a line has waited kDeliveryDelay, also while the
+// has gathered once a line has waited kDeliveryDelay (or kBatchBytes have
+// gathered), also while the
 // logging thread is blocked in a file call that hangs, and everything left
 // at Finish.
 //
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,11 @@ namespace cli {
 // reader keeps up: well under the 0.1 s a reader notices, and long enough
 // that a limit test's thousands of lines take a few dozen writes.
 inline constexpr std::chrono::milliseconds kDeliveryDelay{40};
+
+// A batch that has grown to this size is written at once: a buffer of
+// this size stays in the processor's cache while lines come in quickly,
+// and a reader that keeps up never lets more pile up in memory.
+inline constexpr std::size_t kBatchBytes = 64 * 1024;
 
 // Thrown by Put once the output has failed.
 class OutputFailed : public std::runtime_error {

@@ -9,6 +9,7 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kRed[] = "\x1b[31m";
 constexpr char kColourOff[] = "\x1b[0m";
+constexpr char kIndent[] = "    ";  // netwrite::kIndent in UTF-8
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -55,6 +56,25 @@ void AppendJsonUnitEscape(std::string& out, char16_t unit) {
 
 bool IsPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x7F; }
 
+// Appends the run of units from i on that stand for themselves in the form
+// (printable ASCII; in JSON without '"' and '\\'), in one step: nearly
+// every log line is all such units, and a line must cost next to nothing
+// beside a write to a share. Returns where the run ends.
+template <bool kForJson>
+std::size_t AppendAsciiRun(std::string& out, std::u16string_view text,
+                           std::size_t i) {
+  std::size_t end = i;
+  while (end < text.size() && IsPlainAscii(text[end]) &&
+         (!kForJson || (text[end] != '"' && text[end] != '\\'))) {
+    ++end;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + (end - i));
+  char* to = out.data() + at;
+  for (std::size_t k = i; k < end; ++k) *to++ = static_cast<char>(text[k]);
+  return end;
+}
+
 const char* Flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
@@ -85,10 +105,10 @@ std::string JsonEscaped(const std::string& utf8) {
 
 void AppendShown(std::string& out, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
+    i = AppendAsciiRun<false>(out, text, i);
+    if (i == text.size()) break;
     const char16_t unit = text[i];
-    if (IsPlainAscii(unit)) {
-      out += static_cast<char>(unit);
-    } else if (IsRawByteUnit(unit)) {
+    if (IsRawByteUnit(unit)) {
       // Lone: the unit after a high surrogate is read with it below.
       AppendHexEscape(out, unit - 0xDC00);
     } else {
@@ -104,10 +124,10 @@ void AppendShown(std::string& out, std::u16string_view text) {
 
 void AppendJsonText(std::string& out, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
+    i = AppendAsciiRun<true>(out, text, i);
+    if (i == text.size()) break;
     const char16_t unit = text[i];
-    if (IsPlainAscii(unit) && unit != '"' && unit != '\\') {
-      out += static_cast<char>(unit);
-    } else if (unit == '"' || unit == '\\') {
+    if (unit == '"' || unit == '\\') {
       out += '\\';
       out += static_cast<char>(unit);
     } else if (unit == '\n') {
@@ -145,7 +165,7 @@ void AppendLine(std::string& out, OutputForm form, std::u16string_view text,
   }
   const bool red = error && form == OutputForm::kColour;
   if (red) out += kRed;
-  if (indented) AppendShown(out, netwrite::kIndent);
+  if (indented) out += kIndent;
   AppendShown(out, text);
   if (red) out += kColourOff;
   out += '\n';
