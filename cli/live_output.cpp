@@ -1,5 +1,6 @@
 #include "cli/live_output.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "cli/standard_streams.h"
@@ -12,8 +13,11 @@ OutputFailed::OutputFailed(int error_code)
       error_code_(error_code) {}
 
 LiveOutput::LiveOutput(int fd, bool broken_from_start,
-                       std::chrono::milliseconds delay)
-    : fd_(fd), delay_(delay), error_(broken_from_start ? EBADF : 0) {
+                       std::chrono::milliseconds delay, bool end_on_signal)
+    : fd_(fd),
+      delay_(delay),
+      end_on_signal_(end_on_signal),
+      error_(broken_from_start ? EBADF : 0) {
   pending_.reserve(2 * kBatchBytes);
   flusher_ = std::thread(&LiveOutput::FlushLoop, this);
 }
@@ -50,23 +54,39 @@ int LiveOutput::Finish() {
   return error_.load();
 }
 
+int LiveOutput::Signalled() const {
+  return end_on_signal_ ? TakenTerminationSignal() : 0;
+}
+
 // Sleeps while nothing is pending; once a line comes, lets more gather for
 // the delay (or until the batch is full, or Finish), then writes them all
-// with one call.
+// with one call. The waits are cut into slices of kSignalCheck at most, so
+// that a termination signal taken meanwhile is seen soon whatever the
+// delay.
 void LiveOutput::FlushLoop() {
+  constexpr std::chrono::milliseconds kSignalCheck{20};
+  if (end_on_signal_) TakeTerminationSignals();
   std::string batch;
   batch.reserve(2 * kBatchBytes);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-    wake_.wait_for(lock, delay_, [this] {
-      return stopping_ || pending_.size() >= kBatchBytes;
-    });
+    while (!stopping_ && pending_.empty() && Signalled() == 0) {
+      wake_.wait_for(lock, kSignalCheck);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + delay_;
+    for (auto now = std::chrono::steady_clock::now();
+         !stopping_ && pending_.size() < kBatchBytes && Signalled() == 0 &&
+         now < deadline;
+         now = std::chrono::steady_clock::now()) {
+      wake_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                               kSignalCheck, deadline - now));
+    }
     batch.swap(pending_);
     const bool last = stopping_;
     lock.unlock();
     Deliver(batch);
     batch.clear();
+    if (const int signal_number = Signalled()) EndBySignal(signal_number);
     if (last) return;
     lock.lock();
   }

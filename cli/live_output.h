@@ -54,9 +54,13 @@ class LiveOutput : public LineOutput {
  public:
   // Writes to the descriptor fd. When broken_from_start is set (standard
   // output was closed when the program started) nothing is written and
-  // the output has failed with EBADF from the first line on.
+  // the output has failed with EBADF from the first line on. With
+  // end_on_signal, the flusher takes the termination signals that the
+  // calling thread holds (standard_streams.h): it writes what has gathered
+  // and ends the process by the signal.
   explicit LiveOutput(int fd, bool broken_from_start = false,
-                      std::chrono::milliseconds delay = kDeliveryDelay);
+                      std::chrono::milliseconds delay = kDeliveryDelay,
+                      bool end_on_signal = false);
   ~LiveOutput() override;
   LiveOutput(const LiveOutput&) = delete;
   LiveOutput& operator=(const LiveOutput&) = delete;
@@ -69,11 +73,14 @@ class LiveOutput : public LineOutput {
 
  private:
   void FlushLoop();
+  // The termination signal taken, if this output takes them; else 0.
+  int Signalled() const;
   // Writes the gathered bytes; records the first failure.
   void Deliver(std::string& batch);
 
   const int fd_;
   const std::chrono::milliseconds delay_;
+  const bool end_on_signal_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string pending_;        // guarded by mutex_

@@ -1,5 +1,6 @@
-// The program's own standard descriptors, one implementation per system
-// (standard_streams_posix.cpp, standard_streams_win32.cpp).
+// The program's own standard descriptors and the signals that end it, one
+// implementation per system (standard_streams_posix.cpp,
+// standard_streams_win32.cpp).
 #ifndef CLI_STANDARD_STREAMS_H_
 #define CLI_STANDARD_STREAMS_H_
 
@@ -28,6 +29,17 @@ int CloseOutput(int fd);
 
 // The system's text for an error code of the calls above.
 std::string ErrorText(int code);
+
+// Ctrl-C, a hang-up or a request to terminate must not lose the lines that
+// were logged but not yet written. The thread that runs the tests holds
+// these signals (so its file calls are never cut short by them either) and
+// the threads it starts inherit that; the output's own thread takes them,
+// writes what it has, and then ends the process by the same signal.
+void HoldTerminationSignals();
+void TakeTerminationSignals();
+// The signal taken so far, or 0.
+int TakenTerminationSignal();
+[[noreturn]] void EndBySignal(int signal_number);
 
 }  // namespace cli
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,17 @@ void OpenOnNullDevice(int fd) {
     ::dup2(opened, fd);
     ::close(opened);
   }
+}
+
+volatile std::sig_atomic_t taken_signal = 0;
+
+void RecordSignal(int signal_number) { taken_signal = signal_number; }
+
+sigset_t TerminationSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  return signals;
 }
 
 // A descriptor shared with another program may have been left
@@ -64,5 +76,37 @@ int CloseOutput(int fd) {
 }
 
 std::string ErrorText(int code) { return std::strerror(code); }
+
+void HoldTerminationSignals() {
+  const sigset_t signals = TerminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void TakeTerminationSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RecordSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller's shell ignores (nohup) stays ignored.
+    struct sigaction before = {};
+    ::sigaction(s, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) ::sigaction(s, &action, nullptr);
+  }
+  const sigset_t signals = TerminationSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+int TakenTerminationSignal() { return taken_signal; }
+
+void EndBySignal(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);  // not reached: the signal ends the process
+}
 
 }  // namespace cli

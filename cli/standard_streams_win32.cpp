@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/standard_streams.h"
@@ -29,5 +30,12 @@ int WriteAll(int fd, const char* data, std::size_t n) {
 int CloseOutput(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
 
 std::string ErrorText(int code) { return std::strerror(code); }
+
+// Ctrl-C ends a console program at once, as before; there is no signal to
+// hold or take.
+void HoldTerminationSignals() {}
+void TakeTerminationSignals() {}
+int TakenTerminationSignal() { return 0; }
+void EndBySignal(int signal_number) { std::_Exit(128 + signal_number); }
 
 }  // namespace cli

@@ -189,7 +189,9 @@ int main(int argc, char** argv) {
   const bool stdout_closed = cli::OpenStandardStreams();
   netwrite::UseUserCharacterSet();
   const std::unique_ptr<netwrite::FileApi> api = netwrite::MakeSystemFileApi();
-  cli::LiveOutput out(cli::kStandardOutput, stdout_closed);
+  cli::HoldTerminationSignals();
+  cli::LiveOutput out(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
+                      /*end_on_signal=*/true);
   Options options;
   int status;
   try {

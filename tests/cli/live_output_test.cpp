@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "cli/printer.h"
+#include "cli/standard_streams.h"
 
 namespace {
 
@@ -141,6 +143,39 @@ TEST(LiveOutputTest, ClosedFromTheStartRefusesTheFirstLine) {
   char byte;
   EXPECT_EQ(::read(pipe.read_end(), &byte, 1), -1);
   EXPECT_EQ(errno, EAGAIN);
+}
+
+// Ctrl-C or a request to terminate: the lines gathered so far are written
+// before the signal ends the process, which still ends by that signal.
+// Here the delay is far longer than the test, so only the signal can have
+// brought the line out.
+TEST(LiveOutputTest, TerminationSignalWritesWhatHasGatheredFirst) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    Pipe pipe;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      pipe.CloseReadEnd();
+      ::alarm(10);  // should the signal be lost, the child still ends
+      cli::HoldTerminationSignals();
+      cli::LiveOutput out(pipe.write_end(), false, std::chrono::hours(1),
+                          /*end_on_signal=*/true);
+      out.Put("Writing block (512)\n");
+      ::kill(::getpid(), signal_number);
+      ::pause();  // as a run blocked in a write that hangs
+      ::_exit(0);
+    }
+    pipe.CloseWriteEnd();
+    std::string received;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe.read_end(), buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(received, "Writing block (512)\n") << signal_number;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << signal_number;
+  }
 }
 
 }  // namespace
