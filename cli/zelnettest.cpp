@@ -150,9 +150,10 @@ cli::OutputForm FormFor(const Options& options) {
              : cli::OutputForm::kPlain;
 }
 
-// Runs the chosen test; returns its exit status.
+// Runs the chosen test; returns its exit status, and the message of an
+// exception that ended it, which is said after the log's last lines.
 int RunTest(const Options& options, netwrite::FileApi& api,
-            cli::LineOutput& out) {
+            cli::LineOutput& out, std::string& message) {
   cli::LinePrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
@@ -165,18 +166,20 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   } catch (const cli::OutputFailed&) {
     return kExitOutputFailed;  // said once, when the output is finished
   } catch (const std::exception& e) {
-    SayOnStandardError(Shown(api, e.what()));
+    message = Shown(api, e.what());
     return kExitUncaught;
   }
   return printer.logged_error() ? kExitErrorLogged : kExitClean;
 }
 
-// Delivers what is left of the output and closes it. A failed output is
-// said on standard error and gives its own status, unless an unexpected
-// error already ended the run, whose status stays.
-int FinishOutput(cli::LiveOutput& out, int status) {
+// Delivers what is left of the output and closes it, then says the
+// message of an unexpected error, if any. A failed output is said on
+// standard error and gives its own status, unless an unexpected error
+// already ended the run, whose status stays.
+int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
   int error = out.Finish();
   if (error == 0) error = cli::CloseOutput(cli::kStandardOutput);
+  if (!message.empty()) SayOnStandardError(message);
   if (error == 0) return status;
   SayOnStandardError("cannot write standard output: " + cli::ErrorText(error));
   return status == kExitUncaught ? status : kExitOutputFailed;
@@ -193,12 +196,13 @@ int main(int argc, char** argv) {
   cli::LiveOutput out(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
                       /*end_on_signal=*/true);
   Options options;
+  std::string message;
   int status;
   try {
     const std::optional<int> done = Parse(argc, argv, *api, out, options);
-    status = done ? *done : RunTest(options, *api, out);
+    status = done ? *done : RunTest(options, *api, out, message);
   } catch (const cli::OutputFailed&) {
     status = kExitOutputFailed;  // help or version into a closed output
   }
-  return FinishOutput(out, status);
+  return FinishOutput(out, status, message);
 }
