@@ -35,10 +35,6 @@ bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The file layer widens a byte that is no character of the name to the lone
-// unit U+DC00 + byte; only bytes 0x80-0xFF can be such bytes.
-bool IsRawByteUnit(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
-
 void AppendHexEscape(std::string& out, unsigned byte) {
   out += '\\';
   out += 'x';
@@ -108,9 +104,10 @@ void AppendShown(std::string& out, std::u16string_view text) {
     i = AppendAsciiRun<false>(out, text, i);
     if (i == text.size()) break;
     const char16_t unit = text[i];
-    if (IsRawByteUnit(unit)) {
-      // Lone: the unit after a high surrogate is read with it below.
-      AppendHexEscape(out, unit - 0xDC00);
+    if (netwrite::IsRawByteUnit(unit)) {
+      // A byte of a name that is no character (lone: a unit after a high
+      // surrogate is read with it below).
+      AppendHexEscape(out, static_cast<unsigned char>(netwrite::RawByte(unit)));
     } else {
       const char32_t c = netwrite::NextCharacter(text, i);
       if (IsControl(c)) {

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "cli/printer.h"
+#include "netwrite/utf16.h"
 #include "tests/cli/json_line_reader.h"
+#include "tests/sanitizers.h"
 
 namespace {
 
@@ -340,6 +342,8 @@ TEST_F(CliTest, DescriptorZeroIsAUsableHandle) {
 // is logged for the block that could not be allocated. The smallest address
 // space in which the program starts at all cannot hold the 4 MiB block.
 TEST_F(CliTest, BlockThatCannotBeAllocatedEndsTheRunWithStatusThree) {
+  if (zel_test::kAddressSanitizer)
+    GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;
   constexpr rlim_t kStep = 256 * 1024;
   for (rlim_t limit = 4 * 1024 * 1024; limit <= 64 * 1024 * 1024;
        limit += kStep) {
@@ -388,6 +392,23 @@ bool HoldsControls(const std::string& text) {
   return false;
 }
 
+// The bytes a text stands for: a byte's own unit as that byte, every
+// other character in UTF-8.
+std::string BytesOf(const std::u16string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (netwrite::IsRawByteUnit(text[i])) {
+      bytes += netwrite::RawByte(text[i]);
+    } else {
+      const std::size_t start = i;
+      netwrite::NextCharacter(text, i);
+      bytes +=
+          cli::ToUtf8(std::u16string_view(text).substr(start, i - start + 1));
+    }
+  }
+  return bytes;
+}
+
 TEST_P(HostileNameTest, TextFormsShowTheNameEscaped) {
   const std::string folder = Missing() + GetParam().bytes;
   const std::string shown = Missing() + GetParam().shown;
@@ -421,7 +442,7 @@ TEST_P(HostileNameTest, JsonKeepsTheExactName) {
   }
   const std::optional<json_line::Line> cannot = json_line::ReadLine(lines[6]);
   ASSERT_TRUE(cannot.has_value());
-  EXPECT_EQ(cli::ToUtf8(cannot->text),
+  EXPECT_EQ(BytesOf(cannot->text),
             "Cannot open file \"" + folder +
                 "/zeltest0.txt\". No such file or directory");
 }
@@ -439,6 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "\x7f\xc2\x9b"
                         "2J\xc2\x85",
                         "\\x7F\\x9B2J\\x85"},
+        // Not UTF-8: each such byte travels as its own unit, and is shown
+        // as the byte it is.
+        HostileNameCase{"BytesThatAreNoCharacters",
+                        "\xff\xfe"
+                        "caf\xe9\xc2",
+                        "\\xFF\\xFEcaf\\xE9\\xC2"},
         HostileNameCase{"PrintableTextStays", "[31m~\xc3\xa9\xc2\xa0",
                         "[31m~\xc3\xa9\xc2\xa0"}),
     [](const testing::TestParamInfo<HostileNameCase>& info) {
