@@ -610,7 +610,9 @@ TEST_F(CliTest, LinesAreWrittenInBatches) {
   }
   const std::string trace = (dir_ / "trace").string();
   const Outcome run = RunZelnettest(
-      {"limit", dir_.string()}, Stdout::kPipe, {}, false, RLIM_INFINITY,
+      {"limit", dir_.string()}, Stdout::kPipe,
+      // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+      {"ASAN_OPTIONS=detect_leaks=0"}, false, RLIM_INFINITY,
       {"/usr/bin/strace", "-f", "-qq", "-e", "trace=write", "-o", trace});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
