@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -265,6 +266,15 @@ std::string PosixFileApi::Narrow(std::u16string_view text) {
 }
 
 std::u16string PosixFileApi::Widen(std::string_view text) {
+  // Composed log lines are nearly always ASCII, which every character set
+  // of these systems keeps as it is below 0x80; such text needs no decoder,
+  // whose calls cost about a microsecond a line next to a block write of
+  // some tens on a fast folder.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    return std::u16string(text.begin(), text.end());
+  }
   std::u16string out;
   std::mbstate_t state{};
   std::size_t i = 0;

@@ -211,8 +211,11 @@ void PrintTo(const EmptyPathCase& c, std::ostream* out) { *out << c.name; }
 class EmptyPathTest : public LocalFolderTest,
                       public testing::WithParamInterface<EmptyPathCase> {};
 
-// "" becomes the network path "\", so the files are "\zeltest0.txt" and
-// "\zeltest1.txt": the root folder, which the size check names "/...".
+// An empty path field becomes the network path "\" (log_lines_test), so the
+// files are "\zeltest0.txt" and "\zeltest1.txt": the root folder, which the
+// size check names "/...". zelnettest refuses an empty FOLDER (an unset
+// shell variable must not reach the root folder), so the run is given that
+// network path itself.
 TEST_P(EmptyPathTest, FilesResolveInTheRootFolder) {
   const bool real_root_had_file = fs::exists("/zeltest0.txt");
   const std::string root = disk_->path();
@@ -220,7 +223,7 @@ TEST_P(EmptyPathTest, FilesResolveInTheRootFolder) {
   ASSERT_TRUE(PrepareRoot(root, options.program));
   options.in_child = EnterRoot(root, GetParam().read_only);
 
-  const RunResult run = RunZelnettest("write", "", options);
+  const RunResult run = RunZelnettest("write", "\\", options);
 
   if (GetParam().read_only) {
     EXPECT_TRUE(
