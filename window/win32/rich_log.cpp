@@ -1,0 +1,135 @@
+#include "window/win32/rich_log.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <climits>
+
+#include "window/win32/wide_text.h"
+
+namespace zelwin32 {
+namespace {
+
+constexpr UINT_PTR kKeyboardSubclassId = 1;
+
+// A message number the program never posts: peeking for it takes nothing
+// from the queue, but tells the system that the thread is alive.
+constexpr UINT kNeverPosted = WM_APP + 0x3A7F;
+
+// Characters and arrows are the view's own; Tab moves the focus and Esc
+// clicks nothing, as everywhere else in the window. The view asks for
+// neither the whole text to be selected when Tab brings the focus in (a
+// key typed next would replace the log) nor every key: Enter alone it
+// takes, to start a new line.
+LRESULT CALLBACK KeyboardManners(HWND view, UINT message, WPARAM w_param,
+                                 LPARAM l_param, UINT_PTR, DWORD_PTR) {
+  if (message == WM_GETDLGCODE) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+    const auto* key = reinterpret_cast<const MSG*>(l_param);
+    if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) {
+      code |= DLGC_WANTMESSAGE;
+    }
+    return code;
+  }
+  return ::DefSubclassProc(view, message, w_param, l_param);
+}
+
+// The characters a text takes in the view: a CR LF pair becomes one
+// paragraph break.
+int ViewLength(const std::u16string& text) {
+  std::size_t length = text.size();
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i - 1] == u'\r' && text[i] == u'\n') --length;
+  }
+  return length > INT_MAX ? INT_MAX : static_cast<int>(length);
+}
+
+void SetSelectionColour(HWND view, COLORREF colour) {
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_COLOR;
+  format.dwEffects = 0;  // an explicit colour, not the system's text colour
+  format.crTextColor = colour;
+  ::SendMessageW(view, EM_SETCHARFORMAT, SCF_SELECTION,
+                 reinterpret_cast<LPARAM>(&format));
+}
+
+}  // namespace
+
+RichLog::RichLog(HWND view) : view_(view) {
+  ::SendMessageW(view_, EM_EXLIMITTEXT, 0, kLogCapacity);
+  ::SetWindowSubclass(view_, KeyboardManners, kKeyboardSubclassId, 0);
+}
+
+void RichLog::Append(const std::u16string& shown, COLORREF colour) {
+  const int length = TextLength();
+  std::u16string text;
+  text.reserve(shown.size() + 2);
+  if (length > 0 && LastCharacter(length) != L'\r') text.push_back(u'\r');
+  text.append(shown);
+  text.push_back(u'\r');
+  const auto limit = static_cast<long long>(
+      ::SendMessageW(view_, EM_GETLIMITTEXT, 0, 0));
+  if (static_cast<long long>(length) + ViewLength(text) > limit) {
+    throw EOutOfResources();
+  }
+  ::SendMessageW(view_, EM_SETSEL, length, length);
+  SetSelectionColour(view_, colour);
+  ::SendMessageW(view_, EM_REPLACESEL, FALSE,
+                 reinterpret_cast<LPARAM>(AsWide(text)));
+  if (in_run_) ShowProgress();
+}
+
+int RichLog::TextLength() const {
+  GETTEXTLENGTHEX query{GTL_NUMCHARS, 1200};  // UTF-16 characters
+  return static_cast<int>(::SendMessageW(
+      view_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+}
+
+wchar_t RichLog::LastCharacter(int length) const {
+  wchar_t last[2] = {};
+  TEXTRANGEW range{{length - 1, length}, last};
+  ::SendMessageW(view_, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  return last[0];
+}
+
+void RichLog::SetRedraw(bool on) const {
+  ::SendMessageW(view_, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+}
+
+void RichLog::ShowNewestLine() const {
+  ::SendMessageW(view_, WM_VSCROLL, SB_BOTTOM, 0);
+}
+
+void RichLog::ShowProgress() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_paint_ < kRepaintInterval) return;
+  last_paint_ = now;
+  SetRedraw(true);
+  ShowNewestLine();
+  ::RedrawWindow(view_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  SetRedraw(false);
+  // A run holds the message loop; without a look at the queue now and
+  // then, Windows would take the window for hung after 5 s and replace it
+  // with a "Not Responding" ghost. Input stays queued until the run ends.
+  MSG message;
+  ::PeekMessageW(&message, nullptr, kNeverPosted, kNeverPosted,
+                 PM_NOREMOVE | PM_NOYIELD);
+}
+
+RichLog::Run::Run(RichLog& log) : log_(log) {
+  log_.in_run_ = true;
+  log_.last_paint_ = {};  // the first line shows at once
+  log_.SetRedraw(false);
+}
+
+RichLog::Run::~Run() {
+  log_.in_run_ = false;
+  log_.SetRedraw(true);
+  log_.ShowNewestLine();
+  ::RedrawWindow(log_.view_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+}  // namespace zelwin32
