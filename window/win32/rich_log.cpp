@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "window/win32/wide_text.h"
@@ -73,7 +74,13 @@ void RichLog::Append(const std::u16string& shown, COLORREF colour) {
   if (static_cast<long long>(length) + ViewLength(text) > limit) {
     throw EOutOfResources();
   }
-  ::SendMessageW(view_, EM_SETSEL, length, length);
+  // After an append the insertion point is at the end already; moving it
+  // there costs time that grows with the log.
+  CHARRANGE selection{};
+  ::SendMessageW(view_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+  if (selection.cpMin != length || selection.cpMax != length) {
+    ::SendMessageW(view_, EM_SETSEL, length, length);
+  }
   SetSelectionColour(view_, colour);
   ::SendMessageW(view_, EM_REPLACESEL, FALSE,
                  reinterpret_cast<LPARAM>(AsWide(text)));
@@ -102,14 +109,18 @@ void RichLog::ShowNewestLine() const {
 }
 
 void RichLog::ShowProgress() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_paint_ < kRepaintInterval) return;
-  last_paint_ = now;
+  const auto start = std::chrono::steady_clock::now();
+  if (start < next_paint_) return;
   SetRedraw(true);
   ShowNewestLine();
   ::RedrawWindow(view_, nullptr, nullptr,
                  RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
   SetRedraw(false);
+  // Painting a long log under Wine can take tens of milliseconds; the run
+  // gets at least nine times that between two paints.
+  const auto end = std::chrono::steady_clock::now();
+  next_paint_ = end + std::max<std::chrono::steady_clock::duration>(
+                          kRepaintInterval, kRunShare * (end - start));
   // A run holds the message loop; without a look at the queue now and
   // then, Windows would take the window for hung after 5 s and replace it
   // with a "Not Responding" ghost. Input stays queued until the run ends.
@@ -120,7 +131,7 @@ void RichLog::ShowProgress() {
 
 RichLog::Run::Run(RichLog& log) : log_(log) {
   log_.in_run_ = true;
-  log_.last_paint_ = {};  // the first line shows at once
+  log_.next_paint_ = {};  // the first line shows at once
   log_.SetRedraw(false);
 }
 

@@ -22,6 +22,9 @@ inline constexpr int kLogCapacity = 1 << 20;
 // paint of the visible view costs milliseconds, against well under one for
 // an append with painting off.
 inline constexpr std::chrono::milliseconds kRepaintInterval{50};
+// And at least this many times as long as the last paint took, so that
+// painting never takes more than a tenth of a run.
+inline constexpr int kRunShare = 9;
 
 // What an append that does not fit whole into the view raises.
 class EOutOfResources : public std::runtime_error {
@@ -64,7 +67,7 @@ class RichLog {
 
   HWND view_;
   bool in_run_ = false;
-  std::chrono::steady_clock::time_point last_paint_;
+  std::chrono::steady_clock::time_point next_paint_;
 };
 
 }  // namespace zelwin32
