@@ -13,10 +13,18 @@
 wine_session_xvfb_pid=""
 wine_session_server_pid=""
 
-# The server's socket: /tmp/.wine-<uid>/server-<device>-<inode of prefix>/.
-wine_session_socket() {
-  printf '/tmp/.wine-%d/server-%x-%x/socket' "$(id -u)" \
-    "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")"
+# Whether the server listens: its socket is in server-<device>-<inode of the
+# prefix>/, under /tmp/.wine-<uid>/ upstream and under $TMPDIR/wine-*/ in
+# Debian's build.
+wine_session_listening() {
+  local server socket
+  server="$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" \
+    "$(stat -c %i "$WINEPREFIX")")"
+  for socket in "/tmp/.wine-$(id -u)/$server/socket" \
+      "${TMPDIR:-/tmp}"/wine-*/"$server/socket"; do
+    [[ -S "$socket" ]] && return 0
+  done
+  return 1
 }
 
 wine_session_start_server() {
@@ -26,7 +34,7 @@ wine_session_start_server() {
   wine_session_server_pid=$!
   local _
   for _ in $(seq 100); do
-    [[ -S "$(wine_session_socket)" ]] && return 0
+    wine_session_listening && return 0
     sleep 0.1
   done
   echo "wine-session: the Wine server did not start" >&2
@@ -74,9 +82,11 @@ wine_session_start() {  # scratch dir
   [[ -f "$WINEPREFIX/system.reg" ]] || new_prefix=1
   wine_session_start_server
   # Piped runs hang unless the prefix is booted before the first program.
-  # (wineboot's own status is not ours to fail on.)
-  wineboot -i </dev/null >/dev/null 2>&1 || true
+  # (wineboot's own status is not ours to fail on.) An existing prefix is
+  # booted plainly: "wineboot -i" there starts a second service manager,
+  # and every GUI program then waits 10 s for the RPC service.
   if ((new_prefix)); then
+    wineboot -i </dev/null >/dev/null 2>&1 || true
     # Wine neither copies nor loads the bitmap fonts that the window's
     # layout is measured in ("MS Sans Serif"); without them it falls back
     # to another font.
@@ -89,8 +99,8 @@ wine_session_start() {  # scratch dir
     # 10 s in every GUI program); a second start of the server is clean.
     wine_session_stop_server
     wine_session_start_server
-    wineboot </dev/null >/dev/null 2>&1 || true
   fi
+  wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 wine_session_stop() {

@@ -1,6 +1,7 @@
 // The reader of a stored layout's text form.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "window/form_description.h"
@@ -65,6 +66,8 @@ struct BrokenCase {
   const char* text;
   const char* message;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 
 class BrokenLayoutTest : public ::testing::TestWithParam<BrokenCase> {};
 

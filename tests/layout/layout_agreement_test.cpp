@@ -20,6 +20,12 @@
 #include "window/layout_rules.h"
 
 namespace zelwindow {
+
+void PrintTo(const Rect& rect, std::ostream* out) {
+  *out << rect.left << ',' << rect.top << ' ' << rect.width << 'x'
+       << rect.height;
+}
+
 namespace {
 
 // One widget of a .ui file: its class and the properties this test reads.
@@ -62,7 +68,8 @@ void ReadProperty(QXmlStreamReader& xml, const QString& property,
         ui.top = widget.rect.top;
       }
     } else {
-      widget.values[property] = xml.readElementText();
+      widget.values[property] =
+          xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The layout and error-box rules that both windows apply.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "window/layout_rules.h"
@@ -18,6 +19,8 @@ struct AnchorCase {
   Size client;
   Rect expected;
 };
+
+void PrintTo(const AnchorCase& c, std::ostream* out) { *out << c.name; }
 
 class AnchoredRectTest : public ::testing::TestWithParam<AnchorCase> {};
 

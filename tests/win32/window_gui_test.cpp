@@ -51,6 +51,11 @@ zelwindow::Size ClientOf(HWND window) {
   return {client.right, client.bottom};
 }
 
+// A folder that is not there: a run fails at once at each creation. The
+// path field's "\\" would name a server, which Wine looks for on the
+// network for many seconds.
+constexpr char kMissingFolder[] = "C:\\zel-no-such-folder";
+
 void SetPath(const WindowProcess& program, const std::string& path) {
   const std::u16string wide = Widened(path);
   ::SendMessageW(program.Control("edtNetworkPath"), WM_SETTEXT, 0,
@@ -109,6 +114,7 @@ class KeyTest : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyTest, ClicksItsButtonOrNone) {
   const KeyCase& key_case = GetParam();
   WindowProcess program;
+  SetPath(program, kMissingFolder);
   program.TabTo(key_case.focus);
   ASSERT_EQ(program.Focus(), program.Control(key_case.focus));
 
@@ -213,6 +219,7 @@ TEST(WindowTest, TabAndShiftTabCycleThroughTheTabOrder) {
 
 TEST(WindowTest, TabAndEscInTheLogKeepItsTextAndTheWindow) {
   WindowProcess program;
+  SetPath(program, kMissingFolder);
   program.TabTo("mmLog");
   program.Type(u"a note");
   ASSERT_TRUE(WaitUntil([&] { return program.LogLength() == 6; }));
@@ -242,6 +249,8 @@ struct ResizeCase {
   int wider;
   int taller;
 };
+
+void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
 
 class ResizeTest : public ::testing::TestWithParam<ResizeCase> {};
 
@@ -348,7 +357,29 @@ struct CursorCase {
   bool busy;
 };
 
+void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.button; }
+
 class CursorTest : public ::testing::TestWithParam<CursorCase> {};
+
+// The program's cursor, as the system shows it over the program's window.
+// Cursor handles are the process's own, so the hour-glass is told from the
+// default cursor by its handle being another than before the click.
+HCURSOR ProgramCursor() {
+  CURSORINFO cursor{};
+  cursor.cbSize = sizeof cursor;
+  ::GetCursorInfo(&cursor);
+  return cursor.hCursor;
+}
+
+// Puts the mouse over the window's own background (right of "Test limit"),
+// where the window's default cursor shows, and returns that cursor.
+HCURSOR DefaultCursorOver(const WindowProcess& program) {
+  POINT point{250, 92};
+  ::ClientToScreen(program.form(), &point);
+  program.MoveMouseTo(point);
+  WaitUntil([] { return ProgramCursor() != nullptr; });
+  return ProgramCursor();
+}
 
 // Samples the cursor whenever the program answers a message during the run.
 // It answers only where a run shows its progress, so a sample taken right
@@ -358,7 +389,8 @@ TEST_P(CursorTest, HourGlassDuringTheWriteTestOnly) {
   TempFolder folder;
   WindowProcess program;
   SetPath(program, folder.path());
-  const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+  const HCURSOR normal = DefaultCursorOver(program);
+  ASSERT_NE(normal, nullptr);
   const int final_lines = std::string(GetParam().button) == "TntButton1"
                               ? 33
                               : 2 * (3 + 2 * netwrite::kLimitBlockCount) + 1;
@@ -372,24 +404,19 @@ TEST_P(CursorTest, HourGlassDuringTheWriteTestOnly) {
 
   ::PostMessageW(program.Control(GetParam().button), BM_CLICK, 0, 0);
   int during = 0;
-  int busy = 0;
+  int changed = 0;
   for (int lines = line_count(); lines < final_lines; lines = line_count()) {
-    CURSORINFO cursor{};
-    cursor.cbSize = sizeof cursor;
-    ::GetCursorInfo(&cursor);
+    const HCURSOR cursor = ProgramCursor();
     if (lines > 1) {
       ++during;
-      if (cursor.hCursor == wait) ++busy;
+      if (cursor != normal) ++changed;
     }
   }
   program.Settle();
 
   EXPECT_GT(during, 0);
-  EXPECT_EQ(busy, GetParam().busy ? during : 0);
-  CURSORINFO after{};
-  after.cbSize = sizeof after;
-  ::GetCursorInfo(&after);
-  EXPECT_NE(after.hCursor, wait);
+  EXPECT_EQ(changed, GetParam().busy ? during : 0);
+  EXPECT_EQ(ProgramCursor(), normal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CursorTest,
@@ -406,6 +433,7 @@ TEST(WindowTest, FullLogEndsTheRunInTheErrorBoxAndTheWindowWorksOn) {
   WindowProcess program;
   SetPath(program, folder.path());
   const HWND log = program.Control("mmLog");
+  const HCURSOR normal = DefaultCursorOver(program);
   constexpr int kSmallLimit = 200;
   ::SendMessageW(log, EM_EXLIMITTEXT, 0, kSmallLimit);
 
@@ -420,10 +448,7 @@ TEST(WindowTest, FullLogEndsTheRunInTheErrorBoxAndTheWindowWorksOn) {
   EXPECT_EQ(contents.text, u"RichEdit line insertion error.");
   EXPECT_EQ(contents.buttons, std::vector<std::u16string>{u"OK"});
   EXPECT_TRUE(contents.has_icon);
-  CURSORINFO cursor{};
-  cursor.cbSize = sizeof cursor;
-  ::GetCursorInfo(&cursor);
-  EXPECT_NE(cursor.hCursor, ::LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(ProgramCursor(), normal);
   // The run ended at the first line that did not fit; the lines before it
   // stay, whole.
   const int length = program.LogLength();
@@ -455,10 +480,13 @@ struct CloseCase {
   WORD key;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
 class CloseTest : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(CloseTest, EndsTheProgramWithExitCodeZero) {
   WindowProcess program;
+  SetPath(program, kMissingFolder);
   program.ClickButton("TntButton3");  // whatever the log holds
   if (GetParam().title_bar) {
     RECT outer;

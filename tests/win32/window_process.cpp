@@ -229,19 +229,32 @@ void WindowProcess::Type(std::u16string_view text) const {
   }
 }
 
-void WindowProcess::ClickAt(POINT point) const {
+namespace {
+
+// A mouse event at a point of the screen, in SendInput's absolute units.
+INPUT MouseInput(POINT point, DWORD buttons) {
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
   const int height = ::GetSystemMetrics(SM_CYSCREEN);
-  INPUT inputs[3] = {};
-  for (INPUT& input : inputs) {
-    input.type = INPUT_MOUSE;
-    input.mi.dx = (point.x * 65535 + width / 2) / (width - 1);
-    input.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
-    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  }
-  inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-  inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = (point.x * 65535 + width / 2) / (width - 1);
+  input.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
+  input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | buttons;
+  return input;
+}
+
+}  // namespace
+
+void WindowProcess::ClickAt(POINT point) const {
+  INPUT inputs[3] = {MouseInput(point, 0),
+                     MouseInput(point, MOUSEEVENTF_LEFTDOWN),
+                     MouseInput(point, MOUSEEVENTF_LEFTUP)};
   ::SendInput(3, inputs, sizeof(INPUT));
+}
+
+void WindowProcess::MoveMouseTo(POINT point) const {
+  INPUT input = MouseInput(point, 0);
+  ::SendInput(1, &input, sizeof(INPUT));
 }
 
 void WindowProcess::TabTo(std::string_view name) const {

@@ -66,6 +66,8 @@ class WindowProcess {
   void Type(std::u16string_view text) const;
   // A left click at a point of the screen.
   void ClickAt(POINT screen_point) const;
+  // Moves the mouse to a point of the screen.
+  void MoveMouseTo(POINT screen_point) const;
   // Brings the focus to a control by pressing Tab from "Start test", where
   // it is at the start.
   void TabTo(std::string_view name) const;
