@@ -23,6 +23,7 @@
 #include <optional>  // before the fake, which uses it
 
 #include "netwrite/file_api.h"
+#include "netwrite/limit_run.h"
 #include "tests/netwrite/fake_file_api.h"
 #include "window/win32/uMain.h"
 
@@ -32,10 +33,26 @@ namespace {
 // kept: what is left is the window's own cost.
 class QuickFiles : public netwrite_test::FakeFileApi {
  public:
+  QuickFiles() { check_buffers = false; }
   std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n) override {
     return std::unique_ptr<std::byte[]>(new std::byte[n]);
   }
 };
+
+// Takes the lines and drops them: the limit test's own cost.
+class DroppingSink : public netwrite::LogSink {
+ public:
+  void AddLog(const std::u16string&, bool, bool) override {}
+};
+
+double SecondsWithoutWindow() {
+  QuickFiles files;
+  DroppingSink sink;
+  const auto start = std::chrono::steady_clock::now();
+  netwrite::RunLimitTest(u"C:\\bench", sink, files);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                       start).count();
+}
 
 // Lets the window paint and settle, as between two clicks.
 void Pump() {
@@ -111,5 +128,16 @@ int main(int argc, char** argv) {
   std::sort(per_line_ms.begin(), per_line_ms.end());
   std::printf("%s median: %.3f s, %.3f ms/line\n", test.c_str(),
               seconds[seconds.size() / 2], per_line_ms[per_line_ms.size() / 2]);
+  if (test == "lines") {
+    // What the same run costs with no window, to be taken off.
+    std::vector<double> bare;
+    for (int run = 0; run < runs; ++run) bare.push_back(SecondsWithoutWindow());
+    std::sort(bare.begin(), bare.end());
+    const double bare_median = bare[bare.size() / 2];
+    std::printf("lines without the window: %.3f s; the window's own: %.3f "
+                "ms/line\n",
+                bare_median,
+                (seconds[seconds.size() / 2] - bare_median) * 1000 / 8198);
+  }
   return 0;
 }

@@ -66,7 +66,13 @@ void RichLog::Append(const std::u16string& shown, COLORREF colour) {
   const int length = TextLength();
   std::u16string text;
   text.reserve(shown.size() + 2);
-  if (length > 0 && LastCharacter(length) != L'\r') text.push_back(u'\r');
+  // The text ends in the line break of the last append unless someone
+  // typed since; only then is its last character worth a look (the look
+  // costs time that grows with the log).
+  if (length > 0 && length != length_after_append_ &&
+      LastCharacter(length) != L'\r') {
+    text.push_back(u'\r');
+  }
   text.append(shown);
   text.push_back(u'\r');
   const auto limit = static_cast<long long>(
@@ -84,6 +90,7 @@ void RichLog::Append(const std::u16string& shown, COLORREF colour) {
   SetSelectionColour(view_, colour);
   ::SendMessageW(view_, EM_REPLACESEL, FALSE,
                  reinterpret_cast<LPARAM>(AsWide(text)));
+  length_after_append_ = length + ViewLength(text);
   if (in_run_) ShowProgress();
 }
 

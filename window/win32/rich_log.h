@@ -66,6 +66,7 @@ class RichLog {
   void ShowProgress();
 
   HWND view_;
+  int length_after_append_ = -1;
   bool in_run_ = false;
   std::chrono::steady_clock::time_point next_paint_;
 };
