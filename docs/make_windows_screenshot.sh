@@ -14,14 +14,17 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 source "$root/scripts/wine-session.sh"
 scratch="$(mktemp -d /tmp/zel-screenshot.XXXXXX)"
-trap 'wine_session_stop; rm -rf "$scratch"' EXIT
+# A folder on Wine's drive C:, so that the path field shows a Windows path.
+folder="$WINEPREFIX/drive_c/zel-network-test-demo"
+trap 'wine_session_stop; rm -rf "$scratch" "$folder"' EXIT
 wine_session_start "$scratch"
-mkdir -p "$scratch/folder"
+mkdir -p "$folder"
 
 # The window's place and outer size are the stored ones: 66, 116, 369 x 361.
 coproc driver {
   wine "$build/window/win32/window_screenshot_win32.exe" \
-    "$build/window/win32/ZELNetworkTest.exe" "Z:$scratch/folder" 2>/dev/null
+    "$build/window/win32/ZELNetworkTest.exe" 'C:\zel-network-test-demo' \
+    2>/dev/null
 }
 read -r ready <&"${driver[0]}"
 [[ "$ready" == ready* ]]

@@ -37,10 +37,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::WaitForInputIdle(process.hProcess, 60000);
+  // The window shows once all its controls are made.
   HWND form = nullptr;
-  for (int tries = 0; tries < 600 && form == nullptr; ++tries) {
+  for (int tries = 0; tries < 600; ++tries) {
     form = ::FindWindowW(L"TfrmMain", nullptr);
-    if (form == nullptr) ::Sleep(50);
+    if (form != nullptr && ::IsWindowVisible(form)) break;
+    form = nullptr;
+    ::Sleep(50);
   }
   if (form == nullptr) {
     std::fprintf(stderr, "the window did not show\n");
