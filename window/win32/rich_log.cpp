@@ -1,6 +1,5 @@
 #include "window/win32/rich_log.h"
 
-#include <commctrl.h>
 #include <richedit.h>
 
 #include <algorithm>
@@ -11,7 +10,8 @@
 namespace zelwin32 {
 namespace {
 
-constexpr UINT_PTR kKeyboardSubclassId = 1;
+// The rich-edit class's own window procedure, the same for every view.
+WNDPROC rich_edit_procedure = nullptr;
 
 // A message number the program never posts: peeking for it takes nothing
 // from the queue, but tells the system that the thread is alive.
@@ -21,9 +21,11 @@ constexpr UINT kNeverPosted = WM_APP + 0x3A7F;
 // clicks nothing, as everywhere else in the window. The view asks for
 // neither the whole text to be selected when Tab brings the focus in (a
 // key typed next would replace the log) nor every key: Enter alone it
-// takes, to start a new line.
+// takes, to start a new line. A plain replacement of the window procedure:
+// the system's subclassing helper (SetWindowSubclass) costs a tenth of a
+// millisecond on every message under Wine, and a run sends five a line.
 LRESULT CALLBACK KeyboardManners(HWND view, UINT message, WPARAM w_param,
-                                 LPARAM l_param, UINT_PTR, DWORD_PTR) {
+                                 LPARAM l_param) {
   if (message == WM_GETDLGCODE) {
     LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
     const auto* key = reinterpret_cast<const MSG*>(l_param);
@@ -32,7 +34,8 @@ LRESULT CALLBACK KeyboardManners(HWND view, UINT message, WPARAM w_param,
     }
     return code;
   }
-  return ::DefSubclassProc(view, message, w_param, l_param);
+  return ::CallWindowProcW(rich_edit_procedure, view, message, w_param,
+                           l_param);
 }
 
 // The characters a text takes in the view: a CR LF pair becomes one
@@ -59,7 +62,9 @@ void SetSelectionColour(HWND view, COLORREF colour) {
 
 RichLog::RichLog(HWND view) : view_(view) {
   ::SendMessageW(view_, EM_EXLIMITTEXT, 0, kLogCapacity);
-  ::SetWindowSubclass(view_, KeyboardManners, kKeyboardSubclassId, 0);
+  const auto previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      view_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeyboardManners)));
+  if (previous != KeyboardManners) rich_edit_procedure = previous;
 }
 
 void RichLog::Append(const std::u16string& shown, COLORREF colour) {
