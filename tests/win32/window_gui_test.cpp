@@ -244,6 +244,64 @@ TEST(WindowTest, TabAndEscInTheLogKeepItsTextAndTheWindow) {
   EXPECT_EQ(lines[2], kFirstCreation);
 }
 
+// The screen's resolution that Wine gives the programs it starts after
+// this, as a user sets it; put back when the object goes.
+class ScreenResolution {
+ public:
+  explicit ScreenResolution(DWORD dpi) {
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0,
+                      nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
+    ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD,
+                     reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+  }
+  ~ScreenResolution() {
+    ::RegDeleteValueW(key_, L"LogPixels");
+    ::RegCloseKey(key_);
+  }
+  ScreenResolution(const ScreenResolution&) = delete;
+  ScreenResolution& operator=(const ScreenResolution&) = delete;
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+class ScaledLayoutTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScaledLayoutTest, LayoutScalesWithTheResolution) {
+  const int dpi = GetParam();
+  const ScreenResolution resolution(dpi);
+  WindowProcess program;
+
+  EXPECT_EQ(ClientOf(program.form()),
+            zelwindow::Scaled(zelwindow::Size{361, 334}, dpi));
+  for (const zelwindow::ControlDescription& control :
+       StoredLayout().controls) {
+    SCOPED_TRACE(control.name);
+    const zelwindow::Rect scaled = zelwindow::Scaled(control.rect, dpi);
+    const zelwindow::Rect place = PlaceOf(program.Control(control.name));
+    EXPECT_EQ(place.left, scaled.left);
+    EXPECT_EQ(place.top, scaled.top);
+    // Labels are fitted to their text in the scaled font.
+    if (!control.auto_size) EXPECT_EQ(place.width, scaled.width);
+    if (!control.auto_size && !control.fit_height) {
+      EXPECT_EQ(place.height, scaled.height);
+    }
+  }
+  // The explanation still takes two lines of the larger font: more than
+  // one, fewer than three (a font's line is about its size, or a little
+  // less where the nearest size of a bitmap font is smaller).
+  const int font = -zelwindow::Scaled(StoredLayout().font_height, dpi);
+  const int height = PlaceOf(program.Control("TntLabel2")).height;
+  EXPECT_GT(height, 1.5 * font);
+  EXPECT_LT(height, 2.5 * font);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, ScaledLayoutTest,
+                         ::testing::Values(120, 144, 192),
+                         [](const auto& info) {
+                           return std::to_string(info.param) + "dpi";
+                         });
+
 struct ResizeCase {
   const char* name;
   int wider;
