@@ -2,7 +2,7 @@
 // ZELNetworkTest.exe, runs a write test in FOLDER through its controls and
 // leaves the window open for the picture. Prints "ready" when the window
 // shows the finished run; closes the window when a line arrives on stdin.
-//   window_screenshot_win32 PROGRAM FOLDER     (docs/make_windows_screenshot.sh)
+//   window_screenshot_win32 PROGRAM FOLDER (docs/make_windows_screenshot.sh)
 #include <windows.h>
 
 #include <cstdio>

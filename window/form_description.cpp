@@ -27,11 +27,12 @@ namespace {
 
 class LineReader {
  public:
-  LineReader(std::string_view line, int number) : rest_(line), number_(number) {}
+  LineReader(std::string_view line, int number)
+      : rest_(line), number_(number) {}
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw FormDescriptionError("layout line " + std::to_string(number_) +
-                               ": " + what);
+    throw FormDescriptionError("layout line " + std::to_string(number_) + ": " +
+                               what);
   }
 
   bool AtEnd() {

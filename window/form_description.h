@@ -25,9 +25,9 @@ struct ControlDescription {
   std::string text;              // UTF-8; a caption's "&" marks its key
   bool auto_size = false;        // sized to its one-line text
   bool word_wrap = false;
-  bool fit_height = false;       // height fitted to the wrapped text once
+  bool fit_height = false;  // height fitted to the wrapped text once
   bool vertical_scroll_bar = false;
-  std::string on_click;          // the click handler's name, bound by name
+  std::string on_click;  // the click handler's name, bound by name
 };
 
 struct FormDescription {

@@ -22,11 +22,11 @@ AnchorEdges ParseAnchors(const QString& text) {
 
 QRect AnchoredRect(const QRect& design_rect, const QSize& design_size,
                    const AnchorEdges& edges, const QSize& client_size) {
-  const Rect rect = AnchoredRect(
-      Rect{design_rect.x(), design_rect.y(), design_rect.width(),
-           design_rect.height()},
-      Size{design_size.width(), design_size.height()}, edges,
-      Size{client_size.width(), client_size.height()});
+  const Rect rect =
+      AnchoredRect(Rect{design_rect.x(), design_rect.y(), design_rect.width(),
+                        design_rect.height()},
+                   Size{design_size.width(), design_size.height()}, edges,
+                   Size{client_size.width(), client_size.height()});
   return QRect(rect.left, rect.top, rect.width, rect.height);
 }
 

@@ -9,18 +9,17 @@
 // Clicks the button's handler directly, as a click does, and prints per run
 // the handler's wall time, the log's lines and characters, and the time per
 // line. Each run starts with an empty log in a new window.
-#include <windows.h>
 #include <richedit.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>  // before the fake, which uses it
 #include <string>
 #include <vector>
-
-#include <optional>  // before the fake, which uses it
 
 #include "netwrite/file_api.h"
 #include "netwrite/limit_run.h"
@@ -50,8 +49,8 @@ double SecondsWithoutWindow() {
   DroppingSink sink;
   const auto start = std::chrono::steady_clock::now();
   netwrite::RunLimitTest(u"C:\\bench", sink, files);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                       start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // Lets the window paint and settle, as between two clicks.
@@ -107,8 +106,9 @@ int main(int argc, char** argv) {
   const std::string test = argc > 1 ? argv[1] : "";
   const bool needs_folder = test == "limit" || test == "write";
   if ((test != "lines" && !needs_folder) || (needs_folder && argc < 3)) {
-    std::fprintf(stderr, "usage: win32_window_bench lines [RUNS] | "
-                         "limit|write FOLDER [RUNS]\n");
+    std::fprintf(stderr,
+                 "usage: win32_window_bench lines [RUNS] | "
+                 "limit|write FOLDER [RUNS]\n");
     return 2;
   }
   const std::string folder = needs_folder ? argv[2] : "C:\\bench";
@@ -134,10 +134,10 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) bare.push_back(SecondsWithoutWindow());
     std::sort(bare.begin(), bare.end());
     const double bare_median = bare[bare.size() / 2];
-    std::printf("lines without the window: %.3f s; the window's own: %.3f "
-                "ms/line\n",
-                bare_median,
-                (seconds[seconds.size() / 2] - bare_median) * 1000 / 8198);
+    std::printf(
+        "lines without the window: %.3f s; the window's own: %.3f "
+        "ms/line\n",
+        bare_median, (seconds[seconds.size() / 2] - bare_median) * 1000 / 8198);
   }
   return 0;
 }

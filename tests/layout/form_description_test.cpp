@@ -1,10 +1,10 @@
 // The reader of a stored layout's text form.
+#include "window/form_description.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
-
-#include "window/form_description.h"
 
 namespace zelwindow {
 namespace {

@@ -163,18 +163,21 @@ TEST_F(LayoutAgreementTest, EachControlAlike) {
     SCOPED_TRACE(qt.name.toStdString());
     const ControlDescription* win32 = win32_.Find(qt.name.toStdString());
     ASSERT_NE(win32, nullptr);
-    EXPECT_EQ(KindOf(qt.class_name), win32->kind) << qt.class_name.toStdString();
+    EXPECT_EQ(KindOf(qt.class_name), win32->kind)
+        << qt.class_name.toStdString();
     EXPECT_EQ(qt.rect, win32->rect);
     EXPECT_EQ(qt.values.value("text").toStdString(), win32->text);
-    EXPECT_EQ(AnchorNames(ParseAnchors(qt.values.value("anchors").toStdString())),
-              AnchorNames(win32->anchors));
+    EXPECT_EQ(
+        AnchorNames(ParseAnchors(qt.values.value("anchors").toStdString())),
+        AnchorNames(win32->anchors));
     EXPECT_EQ(qt.values.value("wordWrap") == "true", win32->word_wrap);
     EXPECT_EQ(qt.values.value("autoSize") == "true", win32->auto_size);
     if (win32->kind == ControlKind::kButton) {
       EXPECT_NE(AccessKey(qt.values.value("text").toStdU16String()), 0);
     }
-    EXPECT_EQ(AccessKey(qt.values.value("text").toStdU16String()),
-              AccessKey(std::u16string(win32->text.begin(), win32->text.end())));
+    EXPECT_EQ(
+        AccessKey(qt.values.value("text").toStdU16String()),
+        AccessKey(std::u16string(win32->text.begin(), win32->text.end())));
     if (win32->kind == ControlKind::kRichEdit) {
       EXPECT_EQ(qt.values.value("verticalScrollBarPolicy") !=
                     "Qt::ScrollBarAlwaysOff",

@@ -1,10 +1,11 @@
 // The layout and error-box rules that both windows apply.
+#include "window/layout_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "window/layout_rules.h"
 #include "window/report_rules.h"
 
 namespace zelwindow {
@@ -34,22 +35,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AnchoredRectTest,
     ::testing::Values(
         // The path field: stretches, 16 pixels to the right edge.
-        AnchorCase{"left_right_wider", "left,top,right", {96, 12, 249, 21},
-                   {461, 334}, {96, 12, 349, 21}},
+        AnchorCase{"left_right_wider",
+                   "left,top,right",
+                   {96, 12, 249, 21},
+                   {461, 334},
+                   {96, 12, 349, 21}},
         // Close: moves with the lower right corner.
-        AnchorCase{"right_bottom_larger", "right,bottom", {272, 300, 75, 25},
-                   {461, 434}, {372, 400, 75, 25}},
+        AnchorCase{"right_bottom_larger",
+                   "right,bottom",
+                   {272, 300, 75, 25},
+                   {461, 434},
+                   {372, 400, 75, 25}},
         // The log: stretches both ways.
-        AnchorCase{"all_four_smaller", "left,top,right,bottom",
-                   {16, 112, 329, 177}, {241, 300}, {16, 112, 209, 143}},
-        AnchorCase{"left_top_stays", "left,top", {16, 80, 75, 25}, {600, 500},
+        AnchorCase{"all_four_smaller",
+                   "left,top,right,bottom",
+                   {16, 112, 329, 177},
+                   {241, 300},
+                   {16, 112, 209, 143}},
+        AnchorCase{"left_top_stays",
+                   "left,top",
+                   {16, 80, 75, 25},
+                   {600, 500},
                    {16, 80, 75, 25}},
-        AnchorCase{"none_given_is_left_top", "", {16, 80, 75, 25}, {600, 500},
+        AnchorCase{"none_given_is_left_top",
+                   "",
+                   {16, 80, 75, 25},
+                   {600, 500},
                    {16, 80, 75, 25}},
         // Narrower than the fixed parts need: the width goes negative, as
         // the arithmetic says; no minimum is set.
-        AnchorCase{"too_narrow", "left,top,right", {96, 12, 249, 21},
-                   {100, 334}, {96, 12, -12, 21}}),
+        AnchorCase{"too_narrow",
+                   "left,top,right",
+                   {96, 12, 249, 21},
+                   {100, 334},
+                   {96, 12, -12, 21}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnchorsTest, ReadAndWrittenBack) {
@@ -66,10 +85,10 @@ TEST(AnchorsTest, ReadAndWrittenBack) {
 
 TEST(ScaledTest, ByTheResolutionRoundedToNearest) {
   const std::tuple<int, int, int> cases[] = {
-      {361, 96, 361}, {361, 120, 451},  // 451.25
-      {369, 144, 554},                  // 553.5, halves away from zero
-      {13, 192, 26},  {-11, 120, -14},  // -13.75
-      {-11, 144, -17},                  // -16.5
+      {361, 96, 361},  {361, 120, 451},  // 451.25
+      {369, 144, 554},                   // 553.5, halves away from zero
+      {13, 192, 26},   {-11, 120, -14},  // -13.75
+      {-11, 144, -17},                   // -16.5
       {0, 192, 0}};
   for (const auto& [value, dpi, expected] : cases) {
     EXPECT_EQ(Scaled(value, dpi), expected) << value << " at " << dpi;
@@ -79,7 +98,7 @@ TEST(ScaledTest, ByTheResolutionRoundedToNearest) {
 
 TEST(AccessKeyTest, TheLetterAfterTheAmpersand) {
   const std::pair<const char16_t*, char16_t> cases[] = {
-      {u"&Start test", u'S'}, {u"&Close", u'C'},   {u"&Test limit", u'T'},
+      {u"&Start test", u'S'}, {u"&Close", u'C'},    {u"&Test limit", u'T'},
       {u"s&top", u'T'},       {u"Network path", 0}, {u"Fish && &Chips", u'C'},
       {u"A && B", 0},         {u"trailing&", 0}};
   for (const auto& [caption, key] : cases) {

@@ -31,8 +31,8 @@ std::u16string Widened(const std::string& ascii) {
 // give another process only the text the window was created with).
 std::u16string TextOf(HWND control) {
   wchar_t text[512] = {};
-  const auto length = static_cast<int>(::SendMessageW(
-      control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text)));
+  const auto length = static_cast<int>(
+      ::SendMessageW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text)));
   return std::u16string(reinterpret_cast<const char16_t*>(text), length);
 }
 
@@ -119,8 +119,12 @@ TEST_P(KeyTest, ClicksItsButtonOrNone) {
   ASSERT_EQ(program.Focus(), program.Control(key_case.focus));
 
   switch (key_case.modifiers.size()) {
-    case 0: program.Press(key_case.key); break;
-    default: program.Press(key_case.key, {key_case.modifiers[0]}); break;
+    case 0:
+      program.Press(key_case.key);
+      break;
+    default:
+      program.Press(key_case.key, {key_case.modifiers[0]});
+      break;
   }
 
   const std::string clicked = key_case.clicked;
@@ -148,22 +152,24 @@ TEST_P(KeyTest, ClicksItsButtonOrNone) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTest,
     ::testing::Values(
-        KeyCase{"AltS_in_the_path_field", "edtNetworkPath", 'S', {VK_MENU},
+        KeyCase{"AltS_in_the_path_field",
+                "edtNetworkPath",
+                'S',
+                {VK_MENU},
                 "TntButton1"},
-        KeyCase{"AltC_on_Start_test", "TntButton1", 'C', {VK_MENU},
-                "TntButton2"},
+        KeyCase{
+            "AltC_on_Start_test", "TntButton1", 'C', {VK_MENU}, "TntButton2"},
         KeyCase{"AltS_in_the_log", "mmLog", 'S', {VK_MENU}, "TntButton1"},
         KeyCase{"S_on_Test_limit", "TntButton3", 'S', {}, "TntButton1"},
         KeyCase{"T_on_Start_test", "TntButton1", 'T', {}, "TntButton3"},
-        KeyCase{"Space_on_Start_test", "TntButton1", VK_SPACE, {},
-                "TntButton1"},
+        KeyCase{
+            "Space_on_Start_test", "TntButton1", VK_SPACE, {}, "TntButton1"},
         KeyCase{"Space_on_Close", "TntButton2", VK_SPACE, {}, "TntButton2"},
-        KeyCase{"Enter_on_Start_test", "TntButton1", VK_RETURN, {},
-                "TntButton1"},
-        KeyCase{"Enter_on_Test_limit", "TntButton3", VK_RETURN, {},
-                "TntButton3"},
-        KeyCase{"Enter_in_the_path_field", "edtNetworkPath", VK_RETURN, {},
-                ""},
+        KeyCase{
+            "Enter_on_Start_test", "TntButton1", VK_RETURN, {}, "TntButton1"},
+        KeyCase{
+            "Enter_on_Test_limit", "TntButton3", VK_RETURN, {}, "TntButton3"},
+        KeyCase{"Enter_in_the_path_field", "edtNetworkPath", VK_RETURN, {}, ""},
         KeyCase{"Enter_in_the_log", "mmLog", VK_RETURN, {}, ""},
         KeyCase{"Esc_on_Start_test", "TntButton1", VK_ESCAPE, {}, ""},
         KeyCase{"Esc_in_the_log", "mmLog", VK_ESCAPE, {}, ""},
@@ -205,15 +211,17 @@ TEST(WindowTest, TabAndShiftTabCycleThroughTheTabOrder) {
       "TntButton3", "mmLog", "TntButton2", "edtNetworkPath", "TntButton1"};
   for (const char* next : forward) {
     program.Press(VK_TAB);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return program.Focus() == program.Control(next); }))
-        << "Tab to " << next;
+    EXPECT_TRUE(WaitUntil([&] {
+      return program.Focus() == program.Control(next);
+    })) << "Tab to "
+        << next;
   }
   for (const char* next : backward) {
     program.Press(VK_TAB, {VK_SHIFT});
-    EXPECT_TRUE(WaitUntil(
-        [&] { return program.Focus() == program.Control(next); }))
-        << "Shift+Tab to " << next;
+    EXPECT_TRUE(WaitUntil([&] {
+      return program.Focus() == program.Control(next);
+    })) << "Shift+Tab to "
+        << next;
   }
 }
 
@@ -249,8 +257,8 @@ TEST(WindowTest, TabAndEscInTheLogKeepItsTextAndTheWindow) {
 class ScreenResolution {
  public:
   explicit ScreenResolution(DWORD dpi) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0,
-                      nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, &key_, nullptr);
     ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD,
                      reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
   }
@@ -274,8 +282,7 @@ TEST_P(ScaledLayoutTest, LayoutScalesWithTheResolution) {
 
   EXPECT_EQ(ClientOf(program.form()),
             zelwindow::Scaled(zelwindow::Size{361, 334}, dpi));
-  for (const zelwindow::ControlDescription& control :
-       StoredLayout().controls) {
+  for (const zelwindow::ControlDescription& control : StoredLayout().controls) {
     SCOPED_TRACE(control.name);
     const zelwindow::Rect scaled = zelwindow::Scaled(control.rect, dpi);
     const zelwindow::Rect place = PlaceOf(program.Control(control.name));
@@ -339,8 +346,7 @@ TEST_P(ResizeTest, ControlsFollowTheirAnchors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ResizeTest,
-    ::testing::Values(ResizeCase{"wider", 100, 0},
-                      ResizeCase{"taller", 0, 100},
+    ::testing::Values(ResizeCase{"wider", 100, 0}, ResizeCase{"taller", 0, 100},
                       ResizeCase{"wider_and_taller", 100, 100},
                       ResizeCase{"narrower", -120, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -373,8 +379,9 @@ TEST(WindowTest, FailuresShowRedIndentedLines) {
     const ShownLine* turn = &lines[4 * file];
     EXPECT_EQ(turn[0], (ShownLine{u"", kBlack}));
     EXPECT_EQ(turn[1].colour, kBlack);
-    EXPECT_EQ(turn[2],
-              (ShownLine{u"    Invalid file handle returned: 4294967295", kRed}));
+    EXPECT_EQ(
+        turn[2],
+        (ShownLine{u"    Invalid file handle returned: 4294967295", kRed}));
     EXPECT_EQ(turn[3].text.substr(0, 13), u"    Error 3: ");
     EXPECT_EQ(turn[3].colour, kRed);
   }
@@ -405,8 +412,8 @@ TEST(WindowTest, LimitTestLogsEveryBlockScrollsAndFitsFourTimes) {
   }
   EXPECT_EQ(program.ShownLines(), expected);
   // The log holds at least four whole limit runs of both files.
-  const auto limit = static_cast<long long>(::SendMessageW(
-      program.Control("mmLog"), EM_GETLIMITTEXT, 0, 0));
+  const auto limit = static_cast<long long>(
+      ::SendMessageW(program.Control("mmLog"), EM_GETLIMITTEXT, 0, 0));
   EXPECT_LE(4LL * program.LogLength(), limit);
 }
 
@@ -515,8 +522,8 @@ TEST(WindowTest, FullLogEndsTheRunInTheErrorBoxAndTheWindowWorksOn) {
   const std::vector<ShownLine> run = CleanWriteRun();
   const std::vector<ShownLine> shown = program.ShownLines();
   ASSERT_LT(shown.size(), run.size());
-  EXPECT_EQ(shown, std::vector<ShownLine>(run.begin(),
-                                          run.begin() + shown.size()));
+  EXPECT_EQ(shown,
+            std::vector<ShownLine>(run.begin(), run.begin() + shown.size()));
 
   ::SendMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));

@@ -27,7 +27,6 @@ std::wstring ProgramPath() {
   return path;
 }
 
-
 struct WindowSearch {
   DWORD process_id;
   const wchar_t* class_name;
@@ -174,7 +173,8 @@ WindowProcess::WindowProcess() {
 WindowProcess::~WindowProcess() {
   if (Running()) {
     ::PostMessageW(form_, WM_CLOSE, 0, 0);
-    if (::WaitForSingleObject(process_.hProcess, kPatienceMs) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(process_.hProcess, kPatienceMs) !=
+        WAIT_OBJECT_0) {
       ::TerminateProcess(process_.hProcess, 1);
     }
   }
@@ -206,9 +206,11 @@ void WindowProcess::Settle() const {
                         &result);
 }
 
-void WindowProcess::Press(WORD key, std::initializer_list<WORD> modifiers) const {
+void WindowProcess::Press(WORD key,
+                          std::initializer_list<WORD> modifiers) const {
   std::vector<INPUT> inputs;
-  for (const WORD modifier : modifiers) inputs.push_back(KeyInput(modifier, false));
+  for (const WORD modifier : modifiers)
+    inputs.push_back(KeyInput(modifier, false));
   inputs.push_back(KeyInput(key, false));
   inputs.push_back(KeyInput(key, true));
   for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {

@@ -2,6 +2,7 @@
 // message loop while it is open, and exit code 0 when it is closed. The
 // program reads no command line.
 #include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <objbase.h>
 

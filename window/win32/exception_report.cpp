@@ -21,8 +21,8 @@ std::u16string UserLowerCase(std::u16string_view text) {
 std::u16string ExecutablePath() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(
-        nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(),
+                                              static_cast<DWORD>(path.size()));
     if (length < path.size()) {
       return std::u16string(reinterpret_cast<const char16_t*>(path.data()),
                             length);

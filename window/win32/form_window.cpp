@@ -24,11 +24,11 @@ ControlClass ClassOf(const ControlDescription& control) {
   switch (control.kind) {
     case ControlKind::kLabel:
       // Labels show their text as it stands: an "&" marks no key there.
-      return {L"STATIC",
-              static_cast<DWORD>(SS_NOPREFIX |
-                                 (control.word_wrap ? SS_LEFT
-                                                    : SS_LEFTNOWORDWRAP)),
-              0};
+      return {
+          L"STATIC",
+          static_cast<DWORD>(SS_NOPREFIX |
+                             (control.word_wrap ? SS_LEFT : SS_LEFTNOWORDWRAP)),
+          0};
     case ControlKind::kEdit:
       return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
     case ControlKind::kButton:
@@ -36,12 +36,11 @@ ControlClass ClassOf(const ControlDescription& control) {
     case ControlKind::kRichEdit:
       // No horizontal scrolling: long lines wrap at the view's width. A
       // vertical scroll bar that is not needed is hidden, not greyed.
-      return {RICHEDIT_CLASSW,
-              static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL |
-                                 ES_WANTRETURN |
-                                 (control.vertical_scroll_bar ? WS_VSCROLL
-                                                              : 0)),
-              WS_EX_CLIENTEDGE};
+      return {
+          RICHEDIT_CLASSW,
+          static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
+                             (control.vertical_scroll_bar ? WS_VSCROLL : 0)),
+          WS_EX_CLIENTEDGE};
   }
   return {L"STATIC", 0, 0};
 }
@@ -54,8 +53,7 @@ SIZE TextExtent(HFONT font, const std::u16string& text, int width,
   RECT bounds{0, 0, width, 0};
   const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
                       (wrapped ? DT_WORDBREAK : DT_SINGLELINE);
-  ::DrawTextW(dc, AsWide(text), static_cast<int>(text.size()), &bounds,
-              format);
+  ::DrawTextW(dc, AsWide(text), static_cast<int>(text.size()), &bounds, format);
   ::SelectObject(dc, old_font);
   ::ReleaseDC(nullptr, dc);
   return {bounds.right - bounds.left, bounds.bottom - bounds.top};
@@ -70,8 +68,7 @@ Rect FittedRect(const ControlDescription& control, Rect rect, HFONT font) {
     rect.width = size.cx;
     rect.height = size.cy;
   } else if (control.fit_height) {
-    rect.height =
-        TextExtent(font, FromUtf8(control.text), rect.width, true).cy;
+    rect.height = TextExtent(font, FromUtf8(control.text), rect.width, true).cy;
   }
   return rect;
 }
@@ -91,11 +88,10 @@ void OrderForTab(std::vector<FormControls::Control> controls) {
   std::erase_if(controls, [](const FormControls::Control& control) {
     return !control.description->tab_order;
   });
-  std::stable_sort(controls.begin(), controls.end(),
-                   [](const auto& a, const auto& b) {
-                     return *a.description->tab_order <
-                            *b.description->tab_order;
-                   });
+  std::stable_sort(
+      controls.begin(), controls.end(), [](const auto& a, const auto& b) {
+        return *a.description->tab_order < *b.description->tab_order;
+      });
   for (const FormControls::Control& control : controls) {
     ::SetWindowPos(control.handle, HWND_BOTTOM, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -113,8 +109,7 @@ int ScreenDpi() {
 
 zelwindow::FormDescription LoadFormDescription(HINSTANCE instance,
                                                const wchar_t* resource_name) {
-  const HRSRC found = ::FindResourceW(instance, resource_name,
-                                     RT_RCDATA);
+  const HRSRC found = ::FindResourceW(instance, resource_name, RT_RCDATA);
   const HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
   const void* data = loaded ? ::LockResource(loaded) : nullptr;
   if (data == nullptr) {
@@ -133,8 +128,8 @@ FormControls::FormControls(HWND parent, const zelwindow::FormDescription& form,
   int id = kFirstControlId;
   for (const ControlDescription& description : form.controls) {
     const ControlClass window_class = ClassOf(description);
-    const Rect rect =
-        FittedRect(description, zelwindow::Scaled(description.rect, dpi), font_);
+    const Rect rect = FittedRect(
+        description, zelwindow::Scaled(description.rect, dpi), font_);
     const std::u16string text = FromUtf8(description.text);
     const DWORD style = WS_CHILD | WS_VISIBLE | window_class.style |
                         (description.tab_order ? WS_TABSTOP : 0);
@@ -168,8 +163,8 @@ void FormControls::Apply(const zelwindow::Size& client_size) const {
                                 control.description->anchors, client_size);
     if (positions) {
       positions = ::DeferWindowPos(positions, control.handle, nullptr,
-                                   rect.left, rect.top, rect.width,
-                                   rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
+                                   rect.left, rect.top, rect.width, rect.height,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   if (positions) ::EndDeferWindowPos(positions);

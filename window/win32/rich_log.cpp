@@ -80,8 +80,8 @@ void RichLog::Append(const std::u16string& shown, COLORREF colour) {
   }
   text.append(shown);
   text.push_back(u'\r');
-  const auto limit = static_cast<long long>(
-      ::SendMessageW(view_, EM_GETLIMITTEXT, 0, 0));
+  const auto limit =
+      static_cast<long long>(::SendMessageW(view_, EM_GETLIMITTEXT, 0, 0));
   if (static_cast<long long>(length) + ViewLength(text) > limit) {
     throw EOutOfResources();
   }
@@ -101,8 +101,8 @@ void RichLog::Append(const std::u16string& shown, COLORREF colour) {
 
 int RichLog::TextLength() const {
   GETTEXTLENGTHEX query{GTL_NUMCHARS, 1200};  // UTF-16 characters
-  return static_cast<int>(::SendMessageW(
-      view_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+  return static_cast<int>(::SendMessageW(view_, EM_GETTEXTLENGTHEX,
+                                         reinterpret_cast<WPARAM>(&query), 0));
 }
 
 wchar_t RichLog::LastCharacter(int length) const {

@@ -173,7 +173,9 @@ void TfrmMain::TntButton1Click(HWND) {
   RunWriteTest();
 }
 
-void TfrmMain::TntButton2Click(HWND) { ::SendMessageW(handle_, WM_CLOSE, 0, 0); }
+void TfrmMain::TntButton2Click(HWND) {
+  ::SendMessageW(handle_, WM_CLOSE, 0, 0);
+}
 
 void TfrmMain::TntButton3Click(HWND) {
   const zelwin32::RichLog::Run run(*log_);
@@ -261,8 +263,8 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM w_param, LPARAM l_param) {
   return ::DefWindowProcW(handle_, message, w_param, l_param);
 }
 
-LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message,
-                                      WPARAM w_param, LPARAM l_param) {
+LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message, WPARAM w_param,
+                                      LPARAM l_param) {
   if (message == WM_NCCREATE) {
     auto* form = static_cast<TfrmMain*>(
         reinterpret_cast<CREATESTRUCTW*>(l_param)->lpCreateParams);
