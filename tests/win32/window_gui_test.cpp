@@ -203,6 +203,27 @@ TEST(WindowTest, OpensWithTheStoredLayout) {
   EXPECT_EQ(program.Focus(), program.Control("TntButton1"));
 }
 
+// What the executable carries: a GUI program (no console), its icon, its
+// version and the manifest that asks for the current controls and for
+// scaling the layout itself.
+TEST(ProgramTest, GuiProgramWithIconVersionAndManifest) {
+  const std::string_view icon =
+      ProgramResource(L"MAINICON", MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_GE(icon.size(), 6u + 14u);
+  // The one image of the icon group: 32 x 32 in 16 colours.
+  EXPECT_EQ(static_cast<unsigned char>(icon[6]), 32);
+  EXPECT_EQ(static_cast<unsigned char>(icon[7]), 32);
+  EXPECT_EQ(static_cast<unsigned char>(icon[8]), 16);
+  EXPECT_FALSE(ProgramResource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16))
+                   .empty());  // RT_VERSION
+  const std::string_view manifest =
+      ProgramResource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"),
+            std::string_view::npos);
+  EXPECT_NE(manifest.find("<dpiAware"), std::string_view::npos);
+  EXPECT_EQ(ProgramSubsystem(), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
 TEST(WindowTest, TabAndShiftTabCycleThroughTheTabOrder) {
   WindowProcess program;
   const std::vector<const char*> forward = {

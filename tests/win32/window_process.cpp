@@ -117,6 +117,25 @@ std::string_view ProgramResource(const wchar_t* name, const wchar_t* type) {
                           ::SizeofResource(module, found));
 }
 
+WORD ProgramSubsystem() {
+  const HANDLE file =
+      ::CreateFileW(ProgramPath().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  std::vector<char> head(4096);
+  DWORD read = 0;
+  ::ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &read,
+             nullptr);
+  ::CloseHandle(file);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head.data());
+  if (read < sizeof *dos || dos->e_lfanew + sizeof(IMAGE_NT_HEADERS64) > read) {
+    return 0;
+  }
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS64*>(head.data() + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem;
+}
+
 const zelwindow::FormDescription& StoredLayout() {
   static const zelwindow::FormDescription layout =
       zelwindow::ParseFormDescription(ProgramResource(L"TFRMMAIN", RT_RCDATA));

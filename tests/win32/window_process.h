@@ -41,6 +41,9 @@ const zelwindow::FormDescription& StoredLayout();
 // A resource of the program's executable; empty when it has none.
 std::string_view ProgramResource(const wchar_t* name, const wchar_t* type);
 
+// The subsystem the program's executable asks for (IMAGE_SUBSYSTEM_...).
+WORD ProgramSubsystem();
+
 class WindowProcess {
  public:
   // Starts the program and waits until its window is shown.
