@@ -3,23 +3,28 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "window/report_rules.h"
+
 namespace zelwindow {
 
+namespace {
+
+std::u16string QtLowerCase(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), text.size())
+      .toLower()
+      .toStdU16String();
+}
+
+}  // namespace
+
 QString ApplicationTitle(const QString& executable_path) {
-  // Both separators, so that a Windows path reads the same on every system.
-  const qsizetype folder_end = std::max(executable_path.lastIndexOf('/'),
-                                        executable_path.lastIndexOf('\\'));
-  QString name = executable_path.mid(folder_end + 1);
-  name = name.left(name.indexOf('.'));  // left(-1) keeps the whole name
-  if (name.isEmpty()) return name;
-  return name.left(1) + name.mid(1).toLower();
+  return QString::fromStdU16String(zelwindow::ApplicationTitle(
+      executable_path.toStdU16String(), QtLowerCase));
 }
 
 QString ReportText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') {
-    return message + u'.';
-  }
-  return message;
+  return QString::fromStdU16String(
+      zelwindow::ReportText(message.toStdU16String()));
 }
 
 void ShowExceptionReport(QWidget* parent, const QString& message) {

@@ -15,24 +15,17 @@
 #include <QString>
 #include <QVector>
 
+#include "window/layout_rules.h"
+
 class QWidget;
 
 namespace zelwindow {
 
-// Which edges of the client area a control keeps its distance to.
-struct AnchorEdges {
-  bool left = true;
-  bool top = true;
-  bool right = false;
-  bool bottom = false;
-};
-
-// Reads an "anchors" value such as "left,top,right". An empty or missing
-// value is the default, left and top.
+// Reads an "anchors" value such as "left,top,right" (ParseAnchors of
+// layout_rules.h). An empty or missing value is the default, left and top.
 AnchorEdges ParseAnchors(const QString& text);
 
-// The control's rectangle for a client area of client_size, given its
-// rectangle in the client area of design_size that the layout was made for.
+// AnchoredRect of layout_rules.h in Qt's types.
 QRect AnchoredRect(const QRect& design_rect, const QSize& design_size,
                    const AnchorEdges& edges, const QSize& client_size);
 
