@@ -1,6 +1,7 @@
 #include "cli/printer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "netwrite/utf16.h"
 
@@ -26,6 +27,15 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 const char* Flag(bool value) { return value ? "true" : "false"; }
+
+// Microseconds to the nanosecond: a small write on a fast disk takes less
+// than one microsecond, which a whole number would show as 0.
+std::string Microseconds(std::chrono::nanoseconds elapsed) {
+  const long long ns = elapsed.count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", ns / 1000, ns % 1000);
+  return text;
+}
 
 }  // namespace
 
@@ -72,10 +82,14 @@ std::string JsonEscaped(const std::string& utf8) {
 
 void StreamSink::AddLog(const std::u16string& text, bool indented, bool error) {
   logged_error_ = logged_error_ || error;
+  const std::optional<std::chrono::nanoseconds> elapsed =
+      std::exchange(next_elapsed_, std::nullopt);
   if (form_ == OutputForm::kJsonLines) {
     out_ << "{\"text\": \"" << JsonEscaped(ToUtf8(text))
          << "\", \"indented\": " << Flag(indented)
-         << ", \"error\": " << Flag(error) << "}\n";
+         << ", \"error\": " << Flag(error);
+    if (elapsed) out_ << ", \"elapsed_us\": " << Microseconds(*elapsed);
+    out_ << "}\n";
   } else {
     const std::string shown = ToUtf8(netwrite::ShownText(text, indented));
     if (error && form_ == OutputForm::kColour) {
@@ -86,6 +100,18 @@ void StreamSink::AddLog(const std::u16string& text, bool indented, bool error) {
   }
   // Each line is seen the moment it is logged, also through a pipe.
   out_.flush();
+}
+
+void StreamSink::AddSummary(const std::u16string& text, bool failed,
+                            const std::string& json_object) {
+  if (form_ == OutputForm::kJsonLines) {
+    out_ << json_object << '\n';
+    out_.flush();
+    return;
+  }
+  const bool logged_error = logged_error_;
+  AddLog(text, false, failed);
+  logged_error_ = logged_error;
 }
 
 }  // namespace cli

@@ -4,6 +4,8 @@
 #ifndef CLI_PRINTER_H_
 #define CLI_PRINTER_H_
 
+#include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -28,10 +30,24 @@ class StreamSink : public netwrite::LogSink {
   // Whether any error line was logged so far.
   bool logged_error() const { return logged_error_; }
 
+  // --- Run summary (cli/run_summary.h) ---
+  // The duration of the write call that the next line reports; the JSON
+  // form adds it to that line as "elapsed_us".
+  void SetNextElapsed(std::chrono::nanoseconds elapsed) {
+    next_elapsed_ = elapsed;
+  }
+  // A line of the summary after the log: in the text forms shown as an
+  // unindented line, escaped as log lines are and red when `failed`; in the
+  // JSON form `json_object` takes its place. Never counts as an error line.
+  void AddSummary(const std::u16string& text, bool failed,
+                  const std::string& json_object);
+  // --- end of run summary ---
+
  private:
   std::ostream& out_;
   OutputForm form_;
   bool logged_error_ = false;
+  std::optional<std::chrono::nanoseconds> next_elapsed_;
 };
 
 }  // namespace cli

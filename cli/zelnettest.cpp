@@ -1,6 +1,8 @@
 // zelnettest: the write test and the limit test without a window.
-//   zelnettest [--json] [--color=auto|always|never] write|limit FOLDER
-// Every log line is printed the moment it is logged. Exit status: 0 when no
+//   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
+//              write|limit FOLDER
+// Every log line is printed the moment it is logged, and a summary line per
+// test file follows the log. Exit status: 0 when no
 // error line was logged, 1 when one was, 2 for a usage error, 3 when an
 // exception that the tests do not catch ended the run.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "cli/printer.h"
+#include "cli/run_report.h"
 #include "netwrite/file_api.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
@@ -36,7 +39,12 @@ constexpr char kUsage[] =
     "\n"
     "  --color=WHEN  show error lines in red: auto (default; only on a\n"
     "                terminal, and not when NO_COLOR is set), always, never\n"
-    "  --json        print one JSON object per log line\n"
+    "  --json        print one JSON object per log line (a block's outcome\n"
+    "                with the write call's time, \"elapsed_us\"), then one\n"
+    "                {\"summary\": ...} object per test file\n"
+    "  --plot=FILE   write a chart of each write's time and throughput by\n"
+    "                block size to FILE, an SVG picture (also --plot FILE)\n"
+    "  -q, --quiet   print only the summary, one line per test file\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -51,6 +59,8 @@ struct Options {
   bool json = false;
   Test test = Test::kWrite;
   std::string folder;
+  bool quiet = false;
+  std::string plot;
 };
 
 int UsageError(const std::string& message) {
@@ -85,6 +95,13 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
       return kExitClean;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg.rfind("--plot=", 0) == 0 && arg.size() > 7) {
+      options.plot = arg.substr(7);
+    } else if (arg == "--plot") {
+      if (++i == argc) return UsageError("--plot needs a FILE");
+      options.plot = argv[i];
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -123,6 +140,18 @@ cli::OutputForm FormFor(const Options& options) {
                                                   : cli::OutputForm::kPlain;
 }
 
+cli::ReportOptions ReportOptionsFor(const Options& options,
+                                    const std::u16string& folder) {
+  cli::ReportOptions report;
+  report.test =
+      options.test == Test::kWrite ? cli::TestKind::kWrite : cli::TestKind::kLimit;
+  report.folder = folder;
+  report.json = options.json;
+  report.quiet = options.quiet;
+  report.plot_path = options.plot;
+  return report;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,16 +164,28 @@ int main(int argc, char** argv) {
   cli::StreamSink sink(std::cout, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api->Widen(options.folder);
+  // --- Run summary: timing, summary lines, chart (cli/run_report.h) ---
+  cli::RunReport report(sink, *api, ReportOptionsFor(options, path_text));
+  if (const std::optional<std::string> problem = report.OpenPlot()) {
+    std::cerr << "zelnettest: " << *problem << "\n";
+    return kExitUsage;
+  }
+  // --- end of run summary ---
   try {
     if (options.test == Test::kWrite) {
-      netwrite::RunWriteTest(path_text, sink, *api);
+      netwrite::RunWriteTest(path_text, report.sink(), report.api());
     } else {
-      netwrite::RunLimitTest(path_text, sink, *api);
+      netwrite::RunLimitTest(path_text, report.sink(), report.api());
     }
   } catch (const std::exception& e) {
+    report.Abandon();
     std::cout.flush();
     std::cerr << "zelnettest: " << e.what() << "\n";
     return kExitUncaught;
   }
-  return sink.logged_error() ? kExitErrorLogged : kExitClean;
+  if (const std::optional<std::string> problem = report.Finish()) {
+    std::cerr << "zelnettest: " << *problem << "\n";
+    return kExitUncaught;
+  }
+  return report.logged_error() ? kExitErrorLogged : kExitClean;
 }
