@@ -113,7 +113,7 @@ TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
   const Outcome run = RunZelnettest({"write", dir_.string()});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 32u) << run.out;
+  ASSERT_EQ(lines.size(), 35u) << run.out;  // the log, a blank, the summary
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "Creating buffered test file on network drive");
   EXPECT_EQ(lines[2], "    File created.");
@@ -121,6 +121,10 @@ TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
   EXPECT_EQ(lines[15], "    File size is consistent.");
   EXPECT_EQ(lines[17], "Creating non-buffered test file on network drive");
   EXPECT_EQ(lines[31], "    File size is consistent.");
+  EXPECT_EQ(lines[32], "");
+  EXPECT_EQ(lines[34],
+            "Summary: zeltest1.txt (unbuffered): 5 of 5 blocks written in full; "
+            "file size consistent (10486784 bytes)");
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);  // not a terminal
 }
 
@@ -143,7 +147,14 @@ TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
       "",
       "Comparing file size",
       "    Cannot open file \"" + Missing() +
-          "/zeltest1.txt\". No such file or directory"};
+          "/zeltest1.txt\". No such file or directory",
+      "",
+      "Summary: zeltest0.txt (buffered): not created, error 2: No such file "
+      "or directory; size not checked: Cannot open file \"" +
+          Missing() + "/zeltest0.txt\". No such file or directory",
+      "Summary: zeltest1.txt (unbuffered): not created, error 2: No such "
+      "file or directory; size not checked: Cannot open file \"" +
+          Missing() + "/zeltest1.txt\". No such file or directory"};
   EXPECT_EQ(Lines(run.out), expected);
 }
 
@@ -151,10 +162,11 @@ TEST_F(CliTest, JsonPrintsOneObjectPerLine) {
   const Outcome run = RunZelnettest({"--json", "limit", Missing()});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), 10u);  // the log, then a summary per file
   EXPECT_EQ(lines[0], R"({"text": "", "indented": false, "error": false})");
   EXPECT_EQ(lines[2], R"({"text": "Invalid file handle returned: 4294967295", )"
                       R"("indented": true, "error": true})");
+  EXPECT_EQ(lines[8].rfind(R"({"summary": {"test": "limit", )", 0), 0u);
 }
 
 struct ColourCase {
@@ -178,11 +190,13 @@ TEST_P(ColourTest, ErrorLinesAreRedOnlyWhenWanted) {
       RunZelnettest(args, GetParam().stdout_kind, GetParam().env);
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 14u) << run.out;
+  ASSERT_EQ(lines.size(), 17u) << run.out;  // the log, a blank, the summary
   if (GetParam().red) {
     EXPECT_EQ(lines[3],
               "\x1b[31m    Error 2: No such file or directory\x1b[0m");
     EXPECT_EQ(lines[1], "Creating buffered test file on network drive");
+    EXPECT_EQ(lines[15].rfind("\x1b[31mSummary: zeltest0.txt (buffered)", 0),
+              0u);
   } else {
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   }
