@@ -18,7 +18,8 @@ RunReport::RunReport(StreamSink& printer, netwrite::FileApi& api,
 std::optional<std::string> RunReport::OpenPlot() {
   if (options_.plot_path.empty()) return std::nullopt;
   plot_.open(options_.plot_path, std::ios::binary | std::ios::trunc);
-  if (!plot_) return "cannot create the chart file '" + options_.plot_path + "'";
+  if (!plot_)
+    return "cannot create the chart file '" + options_.plot_path + "'";
   return std::nullopt;
 }
 

@@ -19,14 +19,13 @@ struct ReportOptions {
   TestKind test = TestKind::kWrite;
   std::u16string folder;  // as given, for the summary and the chart
   bool json = false;
-  bool quiet = false;      // only the summary, no log lines
+  bool quiet = false;     // only the summary, no log lines
   std::string plot_path;  // empty: no chart
 };
 
 class RunReport {
  public:
-  RunReport(StreamSink& printer, netwrite::FileApi& api,
-            ReportOptions options);
+  RunReport(StreamSink& printer, netwrite::FileApi& api, ReportOptions options);
 
   // Creates the chart's file before the run, so that a path that cannot be
   // written is known before minutes of testing. Returns why it failed.

@@ -6,11 +6,12 @@
 namespace cli {
 namespace {
 
-constexpr std::u16string_view kCreationLines[] = {
+constexpr std::u16string_view kCreationLines[netwrite::kTestFileCount] = {
     u"Creating buffered test file on network drive",
     u"Creating non-buffered test file on network drive",
 };
-constexpr std::u16string_view kInvalidHandle = u"Invalid file handle returned: ";
+constexpr std::u16string_view kInvalidHandle =
+    u"Invalid file handle returned: ";
 constexpr std::u16string_view kWritingBlock = u"Writing block (";
 constexpr std::u16string_view kBlockWritten = u"Block written.";
 constexpr std::u16string_view kBlockFailed =
@@ -71,7 +72,7 @@ void RunFollower::AddLog(const std::u16string& text, bool indented,
 
 std::optional<std::chrono::nanoseconds> RunFollower::Follow(
     const std::u16string& text, bool error) {
-  for (int index = 0; index < 2; ++index) {
+  for (int index = 0; index < netwrite::kTestFileCount; ++index) {
     if (text == kCreationLines[index]) {
       StartFile(index);
       return std::nullopt;
@@ -91,16 +92,15 @@ std::optional<std::chrono::nanoseconds> RunFollower::Follow(
     awaiting_ = Awaiting::kCreationError;
   } else if (StartsWith(text, kWritingBlock)) {
     std::size_t used = 0;
-    const std::optional<std::int64_t> size =
-        LeadingNumber(std::u16string_view(text).substr(kWritingBlock.size()),
-                      used);
+    const std::optional<std::int64_t> size = LeadingNumber(
+        std::u16string_view(text).substr(kWritingBlock.size()), used);
     current_block_ = static_cast<std::int32_t>(size.value_or(0));
     ++file.blocks_tried;
   } else if (text == kBlockWritten) {
     return BlockDone(true, current_block_);
   } else if (error && StartsWith(text, kBlockFailed)) {
-    const std::optional<std::int64_t> count = WholeNumber(
-        std::u16string_view(text).substr(kBlockFailed.size()));
+    const std::optional<std::int64_t> count =
+        WholeNumber(std::u16string_view(text).substr(kBlockFailed.size()));
     return BlockDone(false, static_cast<std::int32_t>(count.value_or(-1)));
   } else if (error && StartsWith(text, kErrorLine)) {
     ErrorLine(text);

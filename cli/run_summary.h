@@ -14,6 +14,7 @@
 #include "cli/printer.h"
 #include "cli/timed_file_api.h"
 #include "netwrite/log_sink.h"
+#include "netwrite/run_steps.h"
 
 namespace cli {
 
@@ -52,7 +53,7 @@ struct FileSummary {
   std::u16string size_check_error;
   std::vector<BlockOutcome> blocks;
 
-  bool buffered() const { return file_index == 0; }
+  bool buffered() const { return !netwrite::IsUnbuffered(file_index); }
   // Whether anything about this file went wrong.
   bool failed() const;
 };

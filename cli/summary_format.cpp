@@ -35,11 +35,10 @@ std::u16string LimitWords(const FileSummary& file) {
     return u"every block size from " + Number(netwrite::kLimitBlockUnit) +
            u" to " + Number(file.largest_written) + u" bytes written in full";
   }
-  std::u16string words =
-      file.blocks_written == 0
-          ? std::u16string(u"no block written in full")
-          : u"largest block written in full " + Number(file.largest_written) +
-                u" bytes";
+  std::u16string words = file.blocks_written == 0
+                             ? std::u16string(u"no block written in full")
+                             : u"largest block written in full " +
+                                   Number(file.largest_written) + u" bytes";
   if (file.failed_block) return words + u"; " + FailedBlockWords(file);
   // A run that ended early left the remaining sizes untried.
   return words + u"; " + Number(file.blocks_tried) + u" of " +
@@ -89,14 +88,15 @@ std::u16string SummaryFileName(const FileSummary& file) {
 }
 
 std::u16string SummaryLine(const FileSummary& file, TestKind test) {
-  std::u16string line = u"Summary: " + SummaryFileName(file) + u" (" +
-                        Mode(file) + u"): ";
+  std::u16string line =
+      u"Summary: " + SummaryFileName(file) + u" (" + Mode(file) + u"): ";
   if (!file.created) {
     line += u"not created, " + ErrorWords(file);
     if (test == TestKind::kWrite) line += u"; " + SizeCheckWords(file);
     return line;
   }
-  return line + (test == TestKind::kLimit ? LimitWords(file) : WriteWords(file));
+  return line +
+         (test == TestKind::kLimit ? LimitWords(file) : WriteWords(file));
 }
 
 std::string SummaryJson(const FileSummary& file, TestKind test,
@@ -118,13 +118,12 @@ std::string SummaryJson(const FileSummary& file, TestKind test,
   if (test == TestKind::kWrite) {
     json += JsonField("expected", JsonNumber(file.expected));
     json += JsonField("actual", JsonNumber(file.actual));
-    json += JsonField("consistent", file.consistent
-                                        ? JsonFlag(*file.consistent)
-                                        : std::string("null"));
-    json += JsonField("size_check_error",
-                      file.size_check_error.empty()
-                          ? std::string("null")
-                          : JsonText(file.size_check_error));
+    json += JsonField("consistent", file.consistent ? JsonFlag(*file.consistent)
+                                                    : std::string("null"));
+    json +=
+        JsonField("size_check_error", file.size_check_error.empty()
+                                          ? std::string("null")
+                                          : JsonText(file.size_check_error));
   }
   return json + "}}";
 }

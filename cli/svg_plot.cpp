@@ -126,8 +126,7 @@ Series SeriesOf(const FileSummary& file) {
     series.times.push_back(time);
     // A write faster than the clock's step has no throughput to show.
     if (ns > 0) {
-      series.rates.push_back(
-          {time.x, block.size / kBytesPerMiB / (ns / 1e9)});
+      series.rates.push_back({time.x, block.size / kBytesPerMiB / (ns / 1e9)});
     }
   }
   return series;
@@ -174,8 +173,7 @@ Axes RateAxes(const std::vector<Series>& all, double x_end, double x_step) {
 void AddText(std::string& svg, double x, double y, const std::string& text,
              const char* anchor = "start", const char* extra = "") {
   svg += "<text x=\"" + Decimal(x, 1) + "\" y=\"" + Decimal(y, 1) +
-         "\" text-anchor=\"" + anchor + "\"" + extra + ">" + text +
-         "</text>\n";
+         "\" text-anchor=\"" + anchor + "\"" + extra + ">" + text + "</text>\n";
 }
 
 void AddLine(std::string& svg, double x1, double y1, double x2, double y2,
@@ -252,8 +250,7 @@ void AddFailures(std::string& svg, const Axes& axes, const Series& series,
     AddCross(svg, {axes.X(p.x), axes.Y(p.y)});
   }
   if (series.failures.empty()) return;
-  const Point first{axes.X(series.failures[0].x),
-                    axes.Y(series.failures[0].y)};
+  const Point first{axes.X(series.failures[0].x), axes.Y(series.failures[0].y)};
   std::string label = XmlText(SummaryFileName(file)) + ": " +
                       std::to_string(file.failed_block.value_or(0)) +
                       "-byte block failed";
@@ -292,9 +289,8 @@ std::string XmlText(const std::u16string& text) {
   char escaped[8];
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF &&
-                      i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] <= 0xDFFF;
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
     if (pair) {
       shown += unit;
       shown += text[++i];
@@ -351,15 +347,16 @@ std::string SvgPlot(const std::vector<FileSummary>& files, TestKind test,
   const Axes time_axes = TimeAxes(all, x_end, x_step);
   const Axes rate_axes = RateAxes(all, x_end, x_step);
 
-  const std::string size = std::to_string(kWidth) + "\" height=\"" +
-                           std::to_string(kHeight);
+  const std::string size =
+      std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight);
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size +
-      "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      size + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
       std::to_string(kHeight) +
       "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  const std::string title = TestName(test) + ": time of each write call and "
+  const std::string title = TestName(test) +
+                            ": time of each write call and "
                             "throughput by block size";
   svg += "<title>" + title + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";

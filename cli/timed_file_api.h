@@ -24,8 +24,7 @@ class TimedFileApi : public netwrite::FileApi {
   }
 
   netwrite::WriteResult Write(netwrite::FileHandle handle,
-                              const std::byte* buffer,
-                              std::int32_t n) override;
+                              const std::byte* buffer, std::int32_t n) override;
 
   netwrite::OpenResult CreateTestFile(const std::string& name,
                                       bool no_buffering) override;

@@ -143,8 +143,8 @@ cli::OutputForm FormFor(const Options& options) {
 cli::ReportOptions ReportOptionsFor(const Options& options,
                                     const std::u16string& folder) {
   cli::ReportOptions report;
-  report.test =
-      options.test == Test::kWrite ? cli::TestKind::kWrite : cli::TestKind::kLimit;
+  report.test = options.test == Test::kWrite ? cli::TestKind::kWrite
+                                             : cli::TestKind::kLimit;
   report.folder = folder;
   report.json = options.json;
   report.quiet = options.quiet;

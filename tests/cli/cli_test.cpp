@@ -122,9 +122,10 @@ TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
   EXPECT_EQ(lines[17], "Creating non-buffered test file on network drive");
   EXPECT_EQ(lines[31], "    File size is consistent.");
   EXPECT_EQ(lines[32], "");
-  EXPECT_EQ(lines[34],
-            "Summary: zeltest1.txt (unbuffered): 5 of 5 blocks written in full; "
-            "file size consistent (10486784 bytes)");
+  EXPECT_EQ(
+      lines[34],
+      "Summary: zeltest1.txt (unbuffered): 5 of 5 blocks written in full; "
+      "file size consistent (10486784 bytes)");
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);  // not a terminal
 }
 

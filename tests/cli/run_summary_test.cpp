@@ -43,8 +43,8 @@ const Folder kRefusesUnbuffered{
       return std::nullopt;
     }};
 
-// Room for a number of bytes in all: a block that no longer fits gets what is left
-// (a short count with no error), every later one fails.
+// Room for a number of bytes in all: a block that no longer fits gets what is
+// left (a short count with no error), every later one fails.
 const Folder kFillsUp{
     [](std::int32_t n, bool, std::int64_t& room) -> std::optional<WriteResult> {
       if (n <= room) {
@@ -61,7 +61,9 @@ const Folder kFillsUp{
 
 // The folder does not exist.
 const Folder kMissing{nullptr,
-                      [] { return OpenResult{netwrite::kInvalidHandle, 2}; },
+                      [] {
+                        return OpenResult{netwrite::kInvalidHandle, 2};
+                      },
                       nullptr};
 
 // The 1 MiB write raises instead of returning.
@@ -72,9 +74,9 @@ const Folder kWriteRaises{
     }};
 
 // Another program holds each file when the size check opens it.
-const Folder kHeldAtSizeCheck{
-    nullptr, nullptr,
-    [] { return OpenResult{netwrite::kInvalidHandle, 32}; }};
+const Folder kHeldAtSizeCheck{nullptr, nullptr, [] {
+                                return OpenResult{netwrite::kInvalidHandle, 32};
+                              }};
 
 struct SummaryCase {
   const char* name;

@@ -29,7 +29,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Runs a program (found in PATH) with standard output and error in files.
-Outcome RunProgram(const std::vector<std::string>& argv, const fs::path& scratch) {
+Outcome RunProgram(const std::vector<std::string>& argv,
+                   const fs::path& scratch) {
   const fs::path out = scratch / "stdout";
   const fs::path err = scratch / "stderr";
   const pid_t pid = ::fork();
@@ -186,9 +187,8 @@ TEST_P(JsonSummaryTest, ParsesWithTheNamedFields) {
   const Outcome run = Zelnettest({"--json", GetParam().test, folder});
   const fs::path json = scratch_ / "run.json";
   std::ofstream(json) << run.out;
-  const Outcome check =
-      RunProgram({"python3", "-c", kCheckJson, json.string(), GetParam().test},
-          scratch_);
+  const Outcome check = RunProgram(
+      {"python3", "-c", kCheckJson, json.string(), GetParam().test}, scratch_);
   ASSERT_EQ(check.status, 0) << check.err << run.out;
   EXPECT_NE(check.out.find(GetParam().facts), std::string::npos) << check.out;
 }
@@ -230,13 +230,14 @@ TEST_F(SummaryCliTest, ChartParsesAsXmlAndRenders) {
     const Outcome run =
         Zelnettest({"-q", "--plot", chart.string(), test, odd.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    const Outcome xml = RunProgram({"xmllint", "--noout", chart.string()}, scratch_);
+    const Outcome xml =
+        RunProgram({"xmllint", "--noout", chart.string()}, scratch_);
     EXPECT_EQ(xml.status, 0) << xml.err;
     EXPECT_NE(ReadFile(chart).find("a&amp;&lt;b&gt;\\x1B[2J"),
               std::string::npos);
     const fs::path png = scratch_ / (std::string(test) + ".png");
-    const Outcome render =
-        RunProgram({"rsvg-convert", chart.string(), "-o", png.string()}, scratch_);
+    const Outcome render = RunProgram(
+        {"rsvg-convert", chart.string(), "-o", png.string()}, scratch_);
     ASSERT_EQ(render.status, 0) << render.err;
     // PNG: the signature, then IHDR with the width and height.
     const std::string picture = ReadFile(png);
@@ -262,8 +263,8 @@ TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
   const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" + chart +
-                         "'\n");
+  EXPECT_EQ(run.err,
+            "zelnettest: cannot create the chart file '" + chart + "'\n");
   EXPECT_FALSE(fs::exists(folder_ / "zeltest0.txt"));
 }
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-using std::chrono::nanoseconds;
 using netwrite_test::FakeFileApi;
+using std::chrono::nanoseconds;
 
 TEST(ElapsedTest, OnlyTheNextJsonLineCarriesIt) {
   std::ostringstream out;
@@ -64,15 +64,14 @@ TEST_P(SummaryFormTest, PrintedInTheFormAndNeverAnErrorLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SummaryFormTest,
-    testing::Values(
-        SummaryFormCase{"Plain", cli::OutputForm::kPlain, true,
-                        "Summary: x\n"},
-        SummaryFormCase{"ColourFailed", cli::OutputForm::kColour, true,
-                        "\x1b[31mSummary: x\x1b[0m\n"},
-        SummaryFormCase{"ColourClean", cli::OutputForm::kColour, false,
-                        "Summary: x\n"},
-        SummaryFormCase{"Json", cli::OutputForm::kJsonLines, true,
-                        "{\"summary\": {}}\n"}),
+    testing::Values(SummaryFormCase{"Plain", cli::OutputForm::kPlain, true,
+                                    "Summary: x\n"},
+                    SummaryFormCase{"ColourFailed", cli::OutputForm::kColour,
+                                    true, "\x1b[31mSummary: x\x1b[0m\n"},
+                    SummaryFormCase{"ColourClean", cli::OutputForm::kColour,
+                                    false, "Summary: x\n"},
+                    SummaryFormCase{"Json", cli::OutputForm::kJsonLines, true,
+                                    "{\"summary\": {}}\n"}),
     [](const testing::TestParamInfo<SummaryFormCase>& info) {
       return std::string(info.param.name);
     });
@@ -162,16 +161,15 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
   file.expected = 1049600;
   file.actual = 3145728;
   file.consistent = false;
-  EXPECT_EQ(
-      cli::SummaryJson(file, cli::TestKind::kWrite, u"\\\\srv\\a \"b\""),
-      "{\"summary\": {\"test\": \"write\", \"folder\": "
-      "\"\\\\\\\\srv\\\\a \\\"b\\\"\", \"file\": \"zeltest1.txt\", "
-      "\"buffered\": false, \"created\": true, \"blocks_tried\": 5, "
-      "\"blocks_written\": 2, \"largest_written\": 1048576, "
-      "\"failed_block\": 2097152, \"failed_count\": 2096128, "
-      "\"error_code\": 0, \"error_text\": \"\", \"expected\": 1049600, "
-      "\"actual\": 3145728, \"consistent\": false, "
-      "\"size_check_error\": null}}");
+  EXPECT_EQ(cli::SummaryJson(file, cli::TestKind::kWrite, u"\\\\srv\\a \"b\""),
+            "{\"summary\": {\"test\": \"write\", \"folder\": "
+            "\"\\\\\\\\srv\\\\a \\\"b\\\"\", \"file\": \"zeltest1.txt\", "
+            "\"buffered\": false, \"created\": true, \"blocks_tried\": 5, "
+            "\"blocks_written\": 2, \"largest_written\": 1048576, "
+            "\"failed_block\": 2097152, \"failed_count\": 2096128, "
+            "\"error_code\": 0, \"error_text\": \"\", \"expected\": 1049600, "
+            "\"actual\": 3145728, \"consistent\": false, "
+            "\"size_check_error\": null}}");
 }
 
 TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
@@ -265,8 +263,8 @@ TEST(SvgPlotTest, SeriesFailuresAndLabelledAxes) {
 // Nothing to draw still gives a complete chart with its axes.
 TEST(SvgPlotTest, NoBlockAtAll) {
   cli::FileSummary not_created;
-  const std::string svg = cli::SvgPlot({not_created}, cli::TestKind::kWrite,
-                                       u"missing");
+  const std::string svg =
+      cli::SvgPlot({not_created}, cli::TestKind::kWrite, u"missing");
   EXPECT_EQ(Count(svg, "<polyline"), 0u);
   EXPECT_NE(svg.find(">4096</text>"), std::string::npos);
   EXPECT_NE(svg.find("zeltest0.txt (buffered), not created"),

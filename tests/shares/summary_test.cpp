@@ -40,10 +40,10 @@ std::string Replaced(std::string text, const std::string& folder) {
 class SummaryTest : public testing::TestWithParam<SummaryCase> {
  protected:
   void SetUp() override {
-    const std::string missing = GetParam().place == Place::kSectorDisk
-                                    ? MissingPrerequisite({"losetup",
-                                                           "mkfs.ext4"})
-                                    : LocalPrerequisite();
+    const std::string missing =
+        GetParam().place == Place::kSectorDisk
+            ? MissingPrerequisite({"losetup", "mkfs.ext4"})
+            : LocalPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << missing;
     ASSERT_EQ(scratch_.problem(), "");
     switch (GetParam().place) {
@@ -57,8 +57,8 @@ class SummaryTest : public testing::TestWithParam<SummaryCase> {
         folder_ = tmpfs_->path();
         break;
       case Place::kSectorDisk:
-        disk_ = std::make_unique<SectorDiskMount>(
-            scratch_.path() + "/disk.img", scratch_.path() + "/disk");
+        disk_ = std::make_unique<SectorDiskMount>(scratch_.path() + "/disk.img",
+                                                  scratch_.path() + "/disk");
         if (!disk_->problem().empty()) GTEST_SKIP() << disk_->problem();
         folder_ = disk_->path();
         break;
@@ -79,17 +79,16 @@ TEST_P(SummaryTest, OneLinePerFile) {
   // Large heap blocks as fresh mappings, never by chance sector-aligned
   // (see direct_io_test.cpp).
   std::string output;
-  const int exit_code = RunCommand(
-      {"env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
-       ZelnettestPath(), "-q", GetParam().test, folder_},
-      &output);
+  const int exit_code =
+      RunCommand({"env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
+                  ZelnettestPath(), "-q", GetParam().test, folder_},
+                 &output);
 
   EXPECT_EQ(exit_code, GetParam().exit_code);
-  const std::string expected =
-      "Summary: zeltest0.txt (buffered): " +
-      Replaced(GetParam().files[0], folder_) +
-      "\nSummary: zeltest1.txt (unbuffered): " +
-      Replaced(GetParam().files[1], folder_) + "\n";
+  const std::string expected = "Summary: zeltest0.txt (buffered): " +
+                               Replaced(GetParam().files[0], folder_) +
+                               "\nSummary: zeltest1.txt (unbuffered): " +
+                               Replaced(GetParam().files[1], folder_) + "\n";
   EXPECT_EQ(output, expected);
 }
 
@@ -103,9 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // tmpfs takes unaligned unbuffered writes of any size, unlike the
         // root disk's ext4, which refuses some.
-        SummaryCase{"WriteClean", Place::kTmpfs, "write", "32m", 0,
+        SummaryCase{"WriteClean",
+                    Place::kTmpfs,
+                    "write",
+                    "32m",
+                    0,
                     {kAllFive, kAllFive}},
-        SummaryCase{"LimitClean", Place::kTmpfs, "limit", "32m", 0,
+        SummaryCase{"LimitClean",
+                    Place::kTmpfs,
+                    "limit",
+                    "32m",
+                    0,
                     {kEverySize, kEverySize}},
         SummaryCase{
             "WriteMissingFolder",
@@ -176,14 +183,13 @@ TEST_F(ShareTest, LimitSummaryAndChartOnTheShare) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint missing";
   const std::string chart = scratch_.path() + "/limit.svg";
   std::string output;
-  const int exit_code = RunCommand(
-      {ZelnettestPath(), "-q", "--plot", chart, "limit",
-       MountedShare("public")},
-      &output);
+  const int exit_code = RunCommand({ZelnettestPath(), "-q", "--plot", chart,
+                                    "limit", MountedShare("public")},
+                                   &output);
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(output, "Summary: zeltest0.txt (buffered): " + kEverySize +
-                        "\nSummary: zeltest1.txt (unbuffered): " +
-                        kEverySize + "\n");
+                        "\nSummary: zeltest1.txt (unbuffered): " + kEverySize +
+                        "\n");
   EXPECT_EQ(RunCommand({"xmllint", "--noout", chart}, nullptr), 0);
 }
 
