@@ -230,7 +230,9 @@ void AddSeriesLine(std::string& svg, const Axes& axes,
   if (points.empty()) return;
   svg += "<polyline fill=\"none\" stroke=\"";
   svg += colour;
-  svg += "\" stroke-width=\"1.5\" points=\"";
+  // See-through, so that where the two files' lines cross neither hides
+  // the other.
+  svg += "\" stroke-width=\"1.2\" stroke-opacity=\"0.75\" points=\"";
   for (const Point& p : points) {
     svg += Decimal(axes.X(p.x), 1) + "," + Decimal(axes.Y(p.y), 1) + " ";
   }

@@ -112,7 +112,7 @@ wait_until 15 test -d "$client/mnt/127.0.0.1:$port/public"
 unc="\\\\127.0.0.1:$port\\public"
 echo "\$ zelnettest --plot docs/limit-plot.svg limit '$unc' | tail -n 4"
 "$zelnettest" --plot "$root/docs/limit-plot.svg" limit "$unc" | tail -n 4
-echo "\$ zelnettest --json write '$unc' | grep -v '\"Writing' | tail -n 4"
-"$zelnettest" --json write "$unc" | grep -v '"Writing' | tail -n 4
+echo "\$ zelnettest --json write '$unc' | grep -E '\"(Block|summary)' | tail -n 3"
+"$zelnettest" --json write "$unc" | grep -E '"(Block|summary)' | tail -n 3
 rsvg-convert "$root/docs/limit-plot.svg" -o "$root/docs/limit-plot.png"
 echo "wrote docs/limit-plot.svg and docs/limit-plot.png"
