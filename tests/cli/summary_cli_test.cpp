@@ -93,6 +93,8 @@ struct QuietCase {
   int status;
   std::string first;
 };
+// Shown in the test list and in failure messages.
+void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
 
 class QuietTest : public SummaryCliTest,
                   public testing::WithParamInterface<QuietCase> {};
@@ -177,6 +179,8 @@ struct JsonCase {
   // Facts of file 0 as Python sees them.
   std::string facts;
 };
+// Shown in the test list and in failure messages.
+void PrintTo(const JsonCase& c, std::ostream* out) { *out << c.name; }
 
 class JsonSummaryTest : public SummaryCliTest,
                         public testing::WithParamInterface<JsonCase> {};

@@ -50,6 +50,8 @@ struct SummaryFormCase {
   bool failed;
   std::string printed;
 };
+// Shown in the test list and in failure messages.
+void PrintTo(const SummaryFormCase& c, std::ostream* out) { *out << c.name; }
 
 class SummaryFormTest : public testing::TestWithParam<SummaryFormCase> {};
 
@@ -190,6 +192,8 @@ struct XmlCase {
   std::u16string text;
   std::string xml;
 };
+// Shown in the test list and in failure messages.
+void PrintTo(const XmlCase& c, std::ostream* out) { *out << c.name; }
 
 class XmlTextTest : public testing::TestWithParam<XmlCase> {};
 
