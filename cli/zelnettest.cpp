@@ -2,9 +2,9 @@
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
 //              write|limit FOLDER
 // Every log line is printed the moment it is logged, and a summary line per
-// test file follows the log. Exit status: 0 when no
-// error line was logged, 1 when one was, 2 for a usage error, 3 when an
-// exception that the tests do not catch ended the run.
+// test file follows the log. Exit status: 0 when no error line was logged,
+// 1 when one was, 2 for a usage error, 3 when an exception that the tests
+// do not catch ended the run.
 #include <unistd.h>
 
 #include <cstdlib>

@@ -272,6 +272,27 @@ TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
   EXPECT_FALSE(fs::exists(folder_ / "zeltest0.txt"));
 }
 
+// A run that an unexpected error ends (here: no memory for a block, as in
+// cli_test.cpp) has no summary and leaves no chart file behind.
+TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
+  const fs::path chart = scratch_ / "c.svg";
+  constexpr long kStep = 256 * 1024;
+  for (long limit = 4 << 20; limit <= 64 << 20; limit += kStep) {
+    const Outcome run =
+        RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
+                    "--plot", chart.string(), "write", folder_.string()},
+                   scratch_);
+    // Too small to start at all.
+    if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
+    EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
+    EXPECT_EQ(run.out.find("Summary: "), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(chart));
+    return;
+  }
+  FAIL() << "no address space limit let the program start";
+}
+
 TEST_F(SummaryCliTest, PlotWithoutAFileIsAUsageError) {
   const Outcome run = Zelnettest({"limit", folder_, "--plot"});
   EXPECT_EQ(run.status, 2);
