@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "          and zeltest1.txt (uncached), then compare the file sizes\n"
     "  limit   rewrite both files with blocks of 512 bytes, 1024, ... up to\n"
     "          1 MiB, stopping at the first block that fails\n"
+    "After the log, one summary line per test file tells what it took.\n"
     "\n"
     "  --color=WHEN  show error lines in red: auto (default; only on a\n"
     "                terminal, and not when NO_COLOR is set), always, never\n"
