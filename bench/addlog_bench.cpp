@@ -1,6 +1,6 @@
 // addlog_bench: the cost of one log line in the real window's log view,
 // shown on the offscreen platform, as the log grows to many lines.
-//   addlog_bench [--hidden] [LINES]   (default 100000 lines)
+//   addlog_bench [--hidden | --document] [LINES]   (default 100000 lines)
 // Each AddLog call is timed on its own. Printed: the median and the mean
 // per line over the first 10,000 lines (early) and over the last 10,000
 // (late), their ratio, and the resident memory that each line adds. The
@@ -8,14 +8,21 @@
 // --hidden hides the window once shown, so that nothing is painted: under
 // callgrind, whose slowness would otherwise multiply the time-throttled
 // repaints, the count is then AddLog's own, text layout included.
+// --document appends the same lines with the same cursor calls to a bare
+// QTextDocument, with no view and no layout: how much of AddLog's growth
+// with the log is the document's own.
 #include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -63,6 +70,31 @@ std::vector<LogLine> LimitTestLines(int count) {
   return lines;
 }
 
+// AddLog's document work alone: the line and its line break at the end, in
+// one edit, in the colour of the line.
+class BareDocument {
+ public:
+  BareDocument() {
+    document_.setUndoRedoEnabled(false);
+    line_format_.setForeground(QColor(0, 0, 0));
+    error_format_.setForeground(QColor(255, 0, 0));
+  }
+  void Append(const LogLine& line) {
+    QTextCursor cursor(document_.lastBlock());
+    cursor.beginEditBlock();
+    const QTextCharFormat& format = line.error ? error_format_ : line_format_;
+    const QString text = QString::fromStdU16String(line.text);
+    cursor.insertText(line.indented ? "    " + text : text, format);
+    cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.endEditBlock();
+  }
+
+ private:
+  QTextDocument document_;
+  QTextCharFormat line_format_;
+  QTextCharFormat error_format_;
+};
+
 struct Sample {
   double median_us;
   double mean_us;
@@ -86,6 +118,7 @@ int main(int argc, char* argv[]) {
   netwrite::UseUserCharacterSet();
   QStringList args = QApplication::arguments();
   const bool hidden = args.removeAll("--hidden") > 0;
+  const bool bare_document = args.removeAll("--document") > 0;
   const int count = args.size() > 1 ? args[1].toInt() : kDefaultLines;
   if (count < 2 * kSpan) {
     std::fprintf(stderr, "addlog_bench: at least %d lines\n", 2 * kSpan);
@@ -100,7 +133,15 @@ int main(int argc, char* argv[]) {
   }
   // Hidden after its first showing, the log view keeps its size and so lays
   // out every line as shown, but paints nothing.
-  if (hidden) window.hide();
+  if (hidden || bare_document) window.hide();
+  BareDocument document;
+  const std::function<void(const LogLine&)> append =
+      bare_document
+          ? std::function<void(const LogLine&)>(
+                [&document](const LogLine& line) { document.Append(line); })
+          : [&window](const LogLine& line) {
+              window.AddLog(line.text, line.indented, line.error);
+            };
   const std::vector<LogLine> lines = LimitTestLines(count);
   std::vector<double> micros(static_cast<std::size_t>(count));
 
@@ -109,7 +150,7 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < count; ++i) {
     const LogLine& line = lines[static_cast<std::size_t>(i)];
     const Clock::time_point start = Clock::now();
-    window.AddLog(line.text, line.indented, line.error);
+    append(line);
     micros[static_cast<std::size_t>(i)] =
         std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     if (i + 1 == kSpan) resident_early = ResidentKib();

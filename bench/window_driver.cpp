@@ -4,8 +4,9 @@
 //   window_driver write|limit FOLDER
 // It types FOLDER into the path field, clicks the test's button by object
 // name and ends when the click handler returns (the tests run inside it).
-// Prints on stderr the handler's own duration, the log's size, and the
-// resident memory before the click and at its peak.
+// Prints on stderr the handler's own duration and CPU time (user and
+// system), the log's size, and the resident memory before the click and at
+// its peak.
 // Exit status: 0 when the run ended normally, 1 when an error box came up,
 // 2 usage.
 #include <sys/resource.h>
@@ -14,10 +15,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -55,6 +56,16 @@ long ResidentKib() {
   return resident_pages * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// User and system time of the process so far.
+double CpuSeconds() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long PeakResidentKib() {
   struct rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
@@ -86,16 +97,18 @@ int main(int argc, char* argv[]) {
   const long resident_before = ResidentKib();
   bool error_box_shown = false;
   DismissErrorBoxes(error_box_shown);
+  const double cpu_before = CpuSeconds();
   QElapsedTimer click_time;
   click_time.start();
   ControlNamed<QPushButton>(window, button_name)->click();
   const double seconds = static_cast<double>(click_time.nsecsElapsed()) / 1e9;
+  const double cpu_seconds = CpuSeconds() - cpu_before;
 
-  const QTextEdit* log = ControlNamed<QTextEdit>(window, "mmLog");
+  const QPlainTextEdit* log = ControlNamed<QPlainTextEdit>(window, "mmLog");
   std::fprintf(stderr,
-               "click_seconds %.6f log_lines %d log_chars %d "
-               "rss_before_kib %ld peak_rss_kib %ld\n",
-               seconds, log->document()->blockCount() - 1,
+               "click_seconds %.6f click_cpu_seconds %.6f log_lines %d "
+               "log_chars %d rss_before_kib %ld peak_rss_kib %ld\n",
+               seconds, cpu_seconds, log->document()->blockCount() - 1,
                log->document()->characterCount(), resident_before,
                PeakResidentKib());
   return error_box_shown ? kExitErrorBox : kExitRan;

@@ -1,12 +1,15 @@
 #include "cli/printer.h"
 
-#include <cstdio>
-#include <utility>
-
 #include "netwrite/utf16.h"
 
 namespace cli {
 namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+constexpr char kLowerHex[] = "0123456789abcdef";
+constexpr char kRed[] = "\x1b[31m";
+constexpr char kColourOff[] = "\x1b[0m";
+constexpr char kIndent[] = "    ";  // netwrite::kIndent in UTF-8
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -26,20 +29,53 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-const char* Flag(bool value) { return value ? "true" : "false"; }
+// C0, DEL and C1: what a terminal may act on instead of showing.
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Microseconds to the nanosecond: a small write on a fast disk takes less
-// than one microsecond, which a whole number would show as 0.
-std::string Microseconds(std::chrono::nanoseconds elapsed) {
-  const long long ns = elapsed.count();
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%03lld", ns / 1000, ns % 1000);
-  return text;
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendHexEscape(std::string& out, unsigned byte) {
+  out += '\\';
+  out += 'x';
+  out += kUpperHex[(byte >> 4) & 0xF];
+  out += kUpperHex[byte & 0xF];
 }
+
+void AppendJsonUnitEscape(std::string& out, char16_t unit) {
+  out += "\\u";
+  out += kLowerHex[(unit >> 12) & 0xF];
+  out += kLowerHex[(unit >> 8) & 0xF];
+  out += kLowerHex[(unit >> 4) & 0xF];
+  out += kLowerHex[unit & 0xF];
+}
+
+bool IsPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x7F; }
+
+// Appends the run of units from i on that stand for themselves in the form
+// (printable ASCII; in JSON without '"' and '\\'), in one step: nearly
+// every log line is all such units, and a line must cost next to nothing
+// beside a write to a share. Returns where the run ends.
+template <bool kForJson>
+std::size_t AppendAsciiRun(std::string& out, std::u16string_view text,
+                           std::size_t i) {
+  std::size_t end = i;
+  while (end < text.size() && IsPlainAscii(text[end]) &&
+         (!kForJson || (text[end] != '"' && text[end] != '\\'))) {
+    ++end;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + (end - i));
+  char* to = out.data() + at;
+  for (std::size_t k = i; k < end; ++k) *to++ = static_cast<char>(text[k]);
+  return end;
+}
+
+const char* Flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-std::string ToUtf8(const std::u16string& text) {
+std::string ToUtf8(std::u16string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     AppendUtf8(out, netwrite::NextCharacter(text, i));
@@ -47,71 +83,83 @@ std::string ToUtf8(const std::u16string& text) {
   return out;
 }
 
-std::string JsonEscaped(const std::string& utf8) {
-  std::string out;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out;
-}
-
-void StreamSink::AddLog(const std::u16string& text, bool indented, bool error) {
-  logged_error_ = logged_error_ || error;
-  const std::optional<std::chrono::nanoseconds> elapsed =
-      std::exchange(next_elapsed_, std::nullopt);
-  if (form_ == OutputForm::kJsonLines) {
-    out_ << "{\"text\": \"" << JsonEscaped(ToUtf8(text))
-         << "\", \"indented\": " << Flag(indented)
-         << ", \"error\": " << Flag(error);
-    if (elapsed) out_ << ", \"elapsed_us\": " << Microseconds(*elapsed);
-    out_ << "}\n";
-  } else {
-    const std::string shown = ToUtf8(netwrite::ShownText(text, indented));
-    if (error && form_ == OutputForm::kColour) {
-      out_ << "\x1b[31m" << shown << "\x1b[0m\n";
+void AppendShown(std::string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    i = AppendAsciiRun<false>(out, text, i);
+    if (i == text.size()) break;
+    const char16_t unit = text[i];
+    if (netwrite::IsRawByteUnit(unit)) {
+      // A byte of a name that is no character (lone: a unit after a high
+      // surrogate is read with it below).
+      AppendHexEscape(out, static_cast<unsigned char>(netwrite::RawByte(unit)));
     } else {
-      out_ << shown << '\n';
+      const char32_t c = netwrite::NextCharacter(text, i);
+      if (IsControl(c)) {
+        AppendHexEscape(out, static_cast<unsigned>(c));
+      } else {
+        AppendUtf8(out, c);
+      }
     }
   }
-  // Each line is seen the moment it is logged, also through a pipe.
-  out_.flush();
 }
 
-void StreamSink::AddSummary(const std::u16string& text, bool failed,
-                            const std::string& json_object) {
-  if (form_ == OutputForm::kJsonLines) {
-    out_ << json_object << '\n';
-    out_.flush();
+void AppendJsonText(std::string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    i = AppendAsciiRun<true>(out, text, i);
+    if (i == text.size()) break;
+    const char16_t unit = text[i];
+    if (unit == '"' || unit == '\\') {
+      out += '\\';
+      out += static_cast<char>(unit);
+    } else if (unit == '\n') {
+      out += "\\n";
+    } else if (unit == '\r') {
+      out += "\\r";
+    } else if (unit == '\t') {
+      out += "\\t";
+    } else if (IsControl(unit)) {
+      AppendJsonUnitEscape(out, unit);
+    } else if (IsHighSurrogate(unit) && i + 1 < text.size() &&
+               IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(out, netwrite::NextCharacter(text, i));
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      // Encodes no character, so it has no UTF-8 form; the escape keeps it.
+      AppendJsonUnitEscape(out, unit);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+}
+
+void AppendLine(std::string& out, OutputForm form, std::u16string_view text,
+                bool indented, bool error, std::string_view json_members) {
+  if (form == OutputForm::kJsonLines) {
+    out += "{\"text\": \"";
+    AppendJsonText(out, text);
+    out += "\", \"indented\": ";
+    out += Flag(indented);
+    out += ", \"error\": ";
+    out += Flag(error);
+    out += json_members;
+    out += "}\n";
     return;
   }
-  const bool logged_error = logged_error_;
-  AddLog(text, false, failed);
-  logged_error_ = logged_error;
+  const bool red = error && form == OutputForm::kColour;
+  if (red) out += kRed;
+  if (indented) out += kIndent;
+  AppendShown(out, text);
+  if (red) out += kColourOff;
+  out += '\n';
+}
+
+void LinePrinter::AddLog(const std::u16string& text, bool indented,
+                         bool error) {
+  logged_error_ = logged_error_ || error;
+  line_.clear();
+  members_.clear();
+  if (form_ == OutputForm::kJsonLines) AppendJsonMembers(members_);
+  AppendLine(line_, form_, text, indented, error, members_);
+  out_.Put(line_);
 }
 
 }  // namespace cli

@@ -8,29 +8,26 @@
 
 namespace cli {
 
-RunReport::RunReport(StreamSink& printer, netwrite::FileApi& api,
+RunReport::RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
                      ReportOptions options)
     : printer_(printer),
       timed_api_(api),
       follower_(options.quiet ? nullptr : &printer, timed_api_),
       options_(std::move(options)) {}
 
-std::optional<std::string> RunReport::OpenPlot() {
-  if (options_.plot_path.empty()) return std::nullopt;
+bool RunReport::OpenPlot() {
+  if (options_.plot_path.empty()) return true;
   plot_.open(options_.plot_path, std::ios::binary | std::ios::trunc);
-  if (!plot_)
-    return "cannot create the chart file '" + options_.plot_path + "'";
-  return std::nullopt;
+  return plot_.is_open();
 }
 
-std::optional<std::string> RunReport::Finish() {
+bool RunReport::Finish() {
   PrintSummary(printer_, follower_.files(), options_.test, options_.folder,
                /*after_log=*/!options_.quiet, options_.json);
-  if (!plot_.is_open()) return std::nullopt;
+  if (!plot_.is_open()) return true;
   plot_ << SvgPlot(follower_.files(), options_.test, options_.folder);
   plot_.close();
-  if (!plot_) return "cannot write the chart file '" + options_.plot_path + "'";
-  return std::nullopt;
+  return static_cast<bool>(plot_);
 }
 
 void RunReport::Abandon() {

@@ -5,11 +5,10 @@
 #define CLI_RUN_REPORT_H_
 
 #include <fstream>
-#include <optional>
 #include <string>
 
-#include "cli/printer.h"
 #include "cli/run_summary.h"
+#include "cli/summary_printer.h"
 #include "cli/timed_file_api.h"
 #include "netwrite/file_api.h"
 
@@ -25,19 +24,20 @@ struct ReportOptions {
 
 class RunReport {
  public:
-  RunReport(StreamSink& printer, netwrite::FileApi& api, ReportOptions options);
+  RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
+            ReportOptions options);
 
   // Creates the chart's file before the run, so that a path that cannot be
-  // written is known before minutes of testing. Returns why it failed.
-  std::optional<std::string> OpenPlot();
+  // written is known before minutes of testing. Returns whether it could.
+  bool OpenPlot();
 
   // What the run is to log to and work through.
   netwrite::LogSink& sink() { return follower_; }
   netwrite::FileApi& api() { return timed_api_; }
 
-  // After a completed run: the summary, then the chart. Returns why the
-  // chart could not be written.
-  std::optional<std::string> Finish();
+  // After a completed run: the summary, then the chart. Returns false when
+  // the chart could not be written.
+  bool Finish();
 
   // After a run that an exception ended: no summary of a half run, and no
   // empty chart file left behind.
@@ -47,7 +47,7 @@ class RunReport {
   bool logged_error() const { return follower_.logged_error(); }
 
  private:
-  StreamSink& printer_;
+  SummaryPrinter& printer_;
   TimedFileApi timed_api_;
   RunFollower follower_;
   ReportOptions options_;

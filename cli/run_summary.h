@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/printer.h"
+#include "cli/summary_printer.h"
 #include "cli/timed_file_api.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_steps.h"
@@ -65,7 +65,7 @@ struct FileSummary {
 class RunFollower : public netwrite::LogSink {
  public:
   // `printer` is null when no log line is to be printed.
-  RunFollower(StreamSink* printer, TimedFileApi& timer)
+  RunFollower(SummaryPrinter* printer, TimedFileApi& timer)
       : printer_(printer), timer_(timer) {}
 
   void AddLog(const std::u16string& text, bool indented, bool error) override;
@@ -87,7 +87,7 @@ class RunFollower : public netwrite::LogSink {
   void ErrorLine(const std::u16string& text);
   void SizeCheckLine(const std::u16string& text, bool error);
 
-  StreamSink* printer_;
+  SummaryPrinter* printer_;
   TimedFileApi& timer_;
   std::vector<FileSummary> files_;
   Awaiting awaiting_ = Awaiting::kNothing;

@@ -69,7 +69,9 @@ std::u16string WriteWords(const FileSummary& file) {
 
 // JSON values of the facts.
 std::string JsonText(const std::u16string& text) {
-  return "\"" + JsonEscaped(ToUtf8(text)) + "\"";
+  std::string json = "\"";
+  AppendJsonText(json, text);
+  return json + "\"";
 }
 std::string JsonFlag(bool value) { return value ? "true" : "false"; }
 template <typename T>
@@ -128,9 +130,9 @@ std::string SummaryJson(const FileSummary& file, TestKind test,
   return json + "}}";
 }
 
-void PrintSummary(StreamSink& printer, const std::vector<FileSummary>& files,
-                  TestKind test, const std::u16string& folder, bool after_log,
-                  bool json) {
+void PrintSummary(SummaryPrinter& printer,
+                  const std::vector<FileSummary>& files, TestKind test,
+                  const std::u16string& folder, bool after_log, bool json) {
   if (after_log && !json) printer.AddSummary(u"", false, std::string());
   for (const FileSummary& file : files) {
     printer.AddSummary(SummaryLine(file, test), file.failed(),

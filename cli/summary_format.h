@@ -26,9 +26,9 @@ std::string SummaryJson(const FileSummary& file, TestKind test,
 
 // Prints the summary after the log: a blank line first when the log was
 // printed above it (not in the JSON form), then one line per file.
-void PrintSummary(StreamSink& printer, const std::vector<FileSummary>& files,
-                  TestKind test, const std::u16string& folder, bool after_log,
-                  bool json);
+void PrintSummary(SummaryPrinter& printer,
+                  const std::vector<FileSummary>& files, TestKind test,
+                  const std::u16string& folder, bool after_log, bool json);
 
 }  // namespace cli
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "cli/printer.h"
 #include "cli/summary_format.h"
 
 namespace cli {
@@ -287,29 +287,16 @@ std::string TestName(TestKind test) {
 }  // namespace
 
 std::string XmlText(const std::u16string& text) {
-  std::u16string shown;
-  char escaped[8];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
-                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-    if (pair) {
-      shown += unit;
-      shown += text[++i];
-    } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", unit - 0xDC00);
-      shown.append(escaped, escaped + 4);
-    } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) {
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned{unit});
-      shown.append(escaped, escaped + 4);
-    } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
-      shown += u'\uFFFD';
-    } else {
-      shown += unit;
-    }
-  }
+  // Shown as on a terminal, which leaves only characters XML can hold but
+  // U+FFFE and U+FFFF.
+  std::u16string characters = text;
+  std::replace_if(
+      characters.begin(), characters.end(),
+      [](char16_t unit) { return unit >= 0xFFFE; }, u'\uFFFD');
+  std::string shown;
+  AppendShown(shown, characters);
   std::string out;
-  for (const char c : ToUtf8(shown)) {
+  for (const char c : shown) {
     switch (c) {
       case '&':
         out += "&amp;";

@@ -1,22 +1,26 @@
 // zelnettest: the write test and the limit test without a window.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
 //              write|limit FOLDER
-// Every log line is printed the moment it is logged, and a summary line per
-// test file follows the log. Exit status: 0 when no error line was logged,
-// 1 when one was, 2 for a usage error, 3 when an exception that the tests
-// do not catch ended the run.
+// Every log line reaches standard output promptly (see live_output.h), and
+// a summary line per test file follows the log. Exit status: 0 when no
+// error line was logged, 1 when one was, 2 for a usage error (also a chart
+// file that cannot be created), 3 when an exception that the tests do not
+// catch ended the run (or the chart could not be written), 4 when standard
+// output could not be written (the run then stops at its next line, since
+// nobody would see its result).
 #include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/live_output.h"
 #include "cli/printer.h"
 #include "cli/run_report.h"
+#include "cli/standard_streams.h"
 #include "netwrite/file_api.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
@@ -27,6 +31,8 @@ constexpr int kExitClean = 0;
 constexpr int kExitErrorLogged = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitUncaught = 3;
+constexpr int kExitOutputFailed = 4;
+constexpr int kStandardError = 2;
 
 constexpr char kUsage[] =
     "Usage: zelnettest [OPTION]... write|limit FOLDER\n"
@@ -50,7 +56,8 @@ constexpr char kUsage[] =
     "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 no error line, 1 an error line was logged, 2 usage\n"
-    "error, 3 the run was ended by an unexpected error.\n";
+    "error, 3 the run was ended by an unexpected error, 4 standard output\n"
+    "could not be written.\n";
 
 enum class Colour { kAuto, kAlways, kNever };
 enum class Test { kWrite, kLimit };
@@ -64,9 +71,25 @@ struct Options {
   std::string plot;
 };
 
+// Text from outside (an argument, a message that may quote one) as the
+// text forms show it: a name's control characters must not reach the
+// terminal through standard error either.
+std::string Shown(netwrite::FileApi& api, std::string_view text) {
+  std::string shown;
+  cli::AppendShown(shown, api.Widen(text));
+  return shown;
+}
+
+// Standard error is only for messages; if it cannot be written there is
+// nowhere left to say so.
+void SayOnStandardError(const std::string& message) {
+  const std::string line = "zelnettest: " + message + "\n";
+  cli::WriteAll(kStandardError, line.data(), line.size());
+}
+
 int UsageError(const std::string& message) {
-  std::cerr << "zelnettest: " << message << "\n"
-            << "Try 'zelnettest --help' for more information.\n";
+  SayOnStandardError(message +
+                     "\nTry 'zelnettest --help' for more information.");
   return kExitUsage;
 }
 
@@ -79,7 +102,8 @@ std::optional<Colour> ParseColour(std::string_view when) {
 
 // Parses the arguments; returns an exit status when the program is done
 // (help, version, usage error), std::nullopt when it should run a test.
-std::optional<int> Parse(int argc, char** argv, Options& options) {
+std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
+                         cli::LineOutput& out, Options& options) {
   std::vector<std::string> operands;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -89,10 +113,10 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg == "--help") {
-      std::cout << kUsage;
+      out.Put(kUsage);
       return kExitClean;
     } else if (arg == "--version") {
-      std::cout << "zelnettest " << ZEL_VERSION << "\n";
+      out.Put("zelnettest " ZEL_VERSION "\n");
       return kExitClean;
     } else if (arg == "--json") {
       options.json = true;
@@ -107,10 +131,10 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
         return UsageError("invalid --color value '" +
-                          std::string(arg.substr(8)) + "'");
+                          Shown(api, arg.substr(8)) + "'");
       options.colour = *colour;
     } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
+      return UsageError("unknown option '" + Shown(api, arg) + "'");
     }
   }
   if (operands.size() != 2) return UsageError("expected a test and a FOLDER");
@@ -119,8 +143,11 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   } else if (operands[0] == "limit") {
     options.test = Test::kLimit;
   } else {
-    return UsageError("unknown test '" + operands[0] + "'");
+    return UsageError("unknown test '" + Shown(api, operands[0]) + "'");
   }
+  // An unset shell variable gives an empty FOLDER, which would otherwise
+  // name the root folder ("" + "/zeltest0.txt").
+  if (operands[1].empty()) return UsageError("FOLDER is empty");
   options.folder = operands[1];
   return std::nullopt;
 }
@@ -137,8 +164,9 @@ cli::OutputForm FormFor(const Options& options) {
   }
   const char* no_colour = std::getenv("NO_COLOR");
   const bool colour_wanted = no_colour == nullptr || *no_colour == '\0';
-  return colour_wanted && ::isatty(STDOUT_FILENO) ? cli::OutputForm::kColour
-                                                  : cli::OutputForm::kPlain;
+  return colour_wanted && ::isatty(cli::kStandardOutput)
+             ? cli::OutputForm::kColour
+             : cli::OutputForm::kPlain;
 }
 
 cli::ReportOptions ReportOptionsFor(const Options& options,
@@ -153,40 +181,77 @@ cli::ReportOptions ReportOptionsFor(const Options& options,
   return report;
 }
 
-}  // namespace
+std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
+                             const Options& options) {
+  return std::string("cannot ") + what + " the chart file '" +
+         Shown(api, options.plot) + "'";
+}
 
-int main(int argc, char** argv) {
-  netwrite::UseUserCharacterSet();
-  Options options;
-  if (const std::optional<int> done = Parse(argc, argv, options)) return *done;
-
-  std::ios::sync_with_stdio(false);
-  const std::unique_ptr<netwrite::FileApi> api = netwrite::MakeSystemFileApi();
-  cli::StreamSink sink(std::cout, FormFor(options));
+// Runs the chosen test, then its summary and chart; returns its exit
+// status, and the message of an error that ended it, which is said after
+// the log's last lines.
+int RunTest(const Options& options, netwrite::FileApi& api,
+            cli::LineOutput& out, std::string& message) {
+  cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
-  const std::u16string path_text = api->Widen(options.folder);
-  // --- Run summary: timing, summary lines, chart (cli/run_report.h) ---
-  cli::RunReport report(sink, *api, ReportOptionsFor(options, path_text));
-  if (const std::optional<std::string> problem = report.OpenPlot()) {
-    std::cerr << "zelnettest: " << *problem << "\n";
+  const std::u16string path_text = api.Widen(options.folder);
+  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
+  if (!report.OpenPlot()) {
+    message = ChartFileMessage(api, "create", options);
     return kExitUsage;
   }
-  // --- end of run summary ---
   try {
     if (options.test == Test::kWrite) {
       netwrite::RunWriteTest(path_text, report.sink(), report.api());
     } else {
       netwrite::RunLimitTest(path_text, report.sink(), report.api());
     }
+    if (!report.Finish()) {
+      message = ChartFileMessage(api, "write", options);
+      return kExitUncaught;
+    }
+  } catch (const cli::OutputFailed&) {
+    report.Abandon();
+    return kExitOutputFailed;  // said once, when the output is finished
   } catch (const std::exception& e) {
     report.Abandon();
-    std::cout.flush();
-    std::cerr << "zelnettest: " << e.what() << "\n";
-    return kExitUncaught;
-  }
-  if (const std::optional<std::string> problem = report.Finish()) {
-    std::cerr << "zelnettest: " << *problem << "\n";
+    message = Shown(api, e.what());
     return kExitUncaught;
   }
   return report.logged_error() ? kExitErrorLogged : kExitClean;
+}
+
+// Delivers what is left of the output and closes it, then says the
+// message of an unexpected error, if any. A failed output is said on
+// standard error and gives its own status, unless an unexpected error
+// already ended the run, whose status stays.
+int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
+  int error = out.Finish();
+  if (error == 0) error = cli::CloseOutput(cli::kStandardOutput);
+  if (!message.empty()) SayOnStandardError(message);
+  if (error == 0) return status;
+  SayOnStandardError("cannot write standard output: " + cli::ErrorText(error));
+  return status == kExitUncaught ? status : kExitOutputFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything opens a file, so that no file takes a closed one's place.
+  const bool stdout_closed = cli::OpenStandardStreams();
+  netwrite::UseUserCharacterSet();
+  const std::unique_ptr<netwrite::FileApi> api = netwrite::MakeSystemFileApi();
+  cli::HoldTerminationSignals();
+  cli::LiveOutput out(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
+                      /*end_on_signal=*/true);
+  Options options;
+  std::string message;
+  int status;
+  try {
+    const std::optional<int> done = Parse(argc, argv, *api, out, options);
+    status = done ? *done : RunTest(options, *api, out, message);
+  } catch (const cli::OutputFailed&) {
+    status = kExitOutputFailed;  // help or version into a closed output
+  }
+  return FinishOutput(out, status, message);
 }

@@ -93,7 +93,11 @@ class FileApi {
 
   // WideCharToMultiByte / MultiByteToWideChar with the calling thread's
   // 8-bit character set. Characters the set lacks become a replacement
-  // character; these never fail.
+  // character; these never fail. On POSIX, where a name is any string of
+  // bytes, Widen turns each byte that is no character of the set into the
+  // lone unit U+DC00 + byte and Narrow turns such a unit back into its byte,
+  // so that Narrow(Widen(bytes)) == bytes and a name reaches the system as
+  // it was given.
   virtual std::string Narrow(std::u16string_view text) = 0;
   virtual std::u16string Widen(std::string_view text) = 0;
 

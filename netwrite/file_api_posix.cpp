@@ -13,9 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
@@ -120,6 +122,36 @@ int OpenPlain(const std::string& path, int flags, int& error) {
   return plain;
 }
 
+// glibc's UTF-8 decoder still accepts the old 5- and 6-byte forms (and
+// 4-byte forms above U+10FFFF); no such value is a character, and none has a
+// UTF-16 form.
+bool IsUnicodeScalar(char32_t c) {
+  return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c > 0xFFFF) {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (c >> 10));
+    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(c);
+  }
+}
+
+// The current folder, however long: the working folder may lie deeper than
+// PATH_MAX, which only limits the names given to a single call. glibc's
+// getcwd allocates what the name needs and walks up the folders itself when
+// the kernel's answer would be too long. "/" when even that fails (the
+// folder was removed), as the system cannot name it either.
+std::string CurrentFolder() {
+  char* const current = ::getcwd(nullptr, 0);
+  if (current == nullptr) return "/";
+  std::string folder(current);
+  std::free(current);
+  return folder;
+}
+
 // GNU and XSI strerror_r differ in their result; both are handled.
 [[maybe_unused]] const char* MessageFrom(const char* result, const char*) {
   return result;
@@ -205,9 +237,7 @@ std::string PosixFileApi::RawSystemMessage(std::int32_t code) {
 }
 
 std::string PosixFileApi::FullPathName(const std::string& name) {
-  char cwd[PATH_MAX];
-  const char* current = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
-  return FullPosixName(name, current);
+  return FullPosixName(name, CurrentFolder());
 }
 
 std::string PosixFileApi::Narrow(std::u16string_view text) {
@@ -215,9 +245,17 @@ std::string PosixFileApi::Narrow(std::u16string_view text) {
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsRawByteUnit(text[i])) {
+      out += RawByte(text[i]);
+      state = std::mbstate_t{};
+      continue;
+    }
     const char32_t c = NextCharacter(text, i);
     const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
-    if (n == static_cast<std::size_t>(-1)) {
+    // glibc's 8-bit character sets give 0 bytes rather than a failure for
+    // some characters they lack (U+E0000..U+E007F in ISO-8859-1), which
+    // would drop the character from the name without a trace.
+    if (n == static_cast<std::size_t>(-1) || (n == 0 && c != 0)) {
       out += '?';  // not in the character set
       state = std::mbstate_t{};
     } else {
@@ -228,6 +266,15 @@ std::string PosixFileApi::Narrow(std::u16string_view text) {
 }
 
 std::u16string PosixFileApi::Widen(std::string_view text) {
+  // Composed log lines are nearly always ASCII, which every character set
+  // of these systems keeps as it is below 0x80; such text needs no decoder,
+  // whose calls cost about a microsecond a line next to a block write of
+  // some tens on a fast folder.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    return std::u16string(text.begin(), text.end());
+  }
   std::u16string out;
   std::mbstate_t state{};
   std::size_t i = 0;
@@ -235,22 +282,18 @@ std::u16string PosixFileApi::Widen(std::string_view text) {
     wchar_t wc = 0;
     const std::size_t n =
         std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
-    char32_t c = static_cast<char32_t>(wc);
+    const char32_t c = static_cast<char32_t>(wc);
     if (n == static_cast<std::size_t>(-1) ||
-        n == static_cast<std::size_t>(-2)) {
-      c = kReplacementCharacter;  // an invalid or cut-off sequence
+        n == static_cast<std::size_t>(-2) || !IsUnicodeScalar(c)) {
+      // An invalid or cut-off sequence: its first byte is kept as it is and
+      // the decoding starts again at the next byte.
+      out += RawByteUnit(text[i]);
       state = std::mbstate_t{};
       i += 1;
-    } else {
-      i += (n == 0) ? 1 : n;
+      continue;
     }
-    if (c > 0xFFFF) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
+    i += (n == 0) ? 1 : n;
+    AppendUtf16(out, c);
   }
   return out;
 }

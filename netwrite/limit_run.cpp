@@ -11,8 +11,10 @@ void LimitRun::Run(std::u16string_view path_text) {
 }
 
 void LimitRun::RunFile(const std::string& network_path, int file_index) {
-  if (!CreateTestFile(log_, api_, network_path, file_index, state_)) return;
-  OpenTestFile file(api_, state_.handle);
+  OpenTestFile file(api_);
+  if (!CreateTestFile(log_, api_, network_path, file_index, state_, file)) {
+    return;
+  }
   for (std::int32_t block = 1; block <= kLimitBlockCount; ++block) {
     api_.Rewind(state_.handle);
     if (!WriteLimitBlock(block * kLimitBlockUnit)) break;

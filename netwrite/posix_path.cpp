@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace netwrite {
 namespace {
@@ -34,6 +33,22 @@ std::string Unescape(std::string_view field) {
   return out;
 }
 
+// The kernel separates the fields of a mount table line by single blanks
+// and escapes only blanks, tabs, line breaks and backslashes inside them: a
+// carriage return, a vertical tab or any other byte of a mount point stands
+// as it is, so the split must be on exactly these separators.
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
 std::string JoinBelow(std::string base, const std::vector<std::string>& parts,
                       std::size_t first) {
   for (std::size_t i = first; i < parts.size(); ++i) {
@@ -61,16 +76,13 @@ std::size_t CifsMatch(const std::vector<std::string>& name_parts,
 
 std::vector<MountEntry> ParseMountTable(std::string_view table) {
   std::vector<MountEntry> entries;
-  std::istringstream lines{std::string(table)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    const auto dash = std::find(words.begin(), words.end(), "-");
-    if (words.size() < 5 || dash == words.end() || words.end() - dash < 3) {
-      continue;
-    }
+  for (const std::string_view line : SplitAt(table, '\n')) {
+    const std::vector<std::string_view> words = SplitAt(line, ' ');
+    // ID, parent ID, device, root, mount point, options, then optional
+    // fields up to the lone "-", then type, source and super options.
+    if (words.size() < 6) continue;
+    const auto dash = std::find(words.begin() + 6, words.end(), "-");
+    if (words.end() - dash < 3) continue;
     entries.push_back(
         {Unescape(words[4]), Unescape(*(dash + 1)), Unescape(*(dash + 2))});
   }
@@ -78,7 +90,13 @@ std::vector<MountEntry> ParseMountTable(std::string_view table) {
 }
 
 bool IsUncName(std::string_view name) {
-  return name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
+  if (name.size() < 2 || !IsSeparator(name[0]) || !IsSeparator(name[1])) {
+    return false;
+  }
+  // "/" followed by a backslash is the root folder typed the POSIX way with
+  // the backslash that the tests append to every folder: "/" gives the
+  // names "/\zeltest0.txt" and "/\zeltest1.txt", which are files in /.
+  return !(name[0] == '/' && name[1] == '\\');
 }
 
 std::vector<std::string> SplitPath(std::string_view name) {

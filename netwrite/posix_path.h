@@ -14,7 +14,9 @@ namespace netwrite {
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A name that starts with two separators, as \\server\share\folder does.
+// A name that starts with two separators, as \\server\share\folder and
+// //server/share/folder do. A slash followed by a backslash is not one: that
+// is the root folder "/" with a backslash appended.
 bool IsUncName(std::string_view name);
 
 // The name's parts between separators, empty parts dropped.

@@ -32,14 +32,25 @@ std::string TestFileName(const std::string& network_path, int file_index) {
   return network_path + "zeltest" + std::to_string(file_index) + ".txt";
 }
 
+void OpenTestFile::Hold(FileHandle handle) {
+  if (handle != kInvalidHandle && handle != 0) handle_ = handle;
+}
+
+void OpenTestFile::Close() {
+  if (handle_ == kInvalidHandle) return;
+  api_.Close(handle_);
+  handle_ = kInvalidHandle;
+}
+
 bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
-                    int file_index, TestFileState& state) {
+                    int file_index, TestFileState& state, OpenTestFile& file) {
   log.Blank();
   state.file_name = TestFileName(network_path, file_index);
   state.running_total = 0;
 
   const OpenResult created =
       api.CreateTestFile(state.file_name, IsUnbuffered(file_index));
+  file.Hold(created.handle);
   state.handle = created.handle;
   state.error_code = created.error_code;
   log.Fixed(kCreationLines[file_index], false);

@@ -34,11 +34,34 @@ struct TestFileState {
   std::int32_t running_total = 0;
 };
 
+// Closes a test file's handle on every way out of its turn. It holds the
+// handle from the moment the creation returned it, before the creation is
+// logged: a log that throws there (a view that cannot take another line)
+// would otherwise leave the file open and locked, and every later run in the
+// same process would find it busy.
+class OpenTestFile {
+ public:
+  explicit OpenTestFile(FileApi& api) : api_(api) {}
+  OpenTestFile(const OpenTestFile&) = delete;
+  OpenTestFile& operator=(const OpenTestFile&) = delete;
+  ~OpenTestFile() { Close(); }
+
+  // Takes charge of a usable handle; an unusable one is never closed.
+  void Hold(FileHandle handle);
+  // The regular closing of the run; a second call does nothing.
+  void Close();
+
+ private:
+  FileApi& api_;
+  FileHandle handle_ = kInvalidHandle;
+};
+
 // Opens a file's turn: a blank line, the file name, the running total set
 // to 0, the creation with its error code taken at once, the creation line
-// and the report of the handle. Returns true when the handle is usable.
+// and the report of the handle. A usable handle is handed to `file` before
+// anything is logged. Returns true when the handle is usable.
 bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
-                    int file_index, TestFileState& state);
+                    int file_index, TestFileState& state, OpenTestFile& file);
 
 // Writes one block of n bytes with one call, at the file's current position,
 // and logs its announcement and outcome. A write that raises instead of
@@ -49,27 +72,6 @@ bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
 // is logged.
 bool WriteTestBlock(RunLog& log, FileApi& api, std::int32_t n,
                     TestFileState& state);
-
-// Closes the test file when a run is left by an exception between its
-// creation and its regular closing, so that the file is not held open (and
-// locked against later runs) for the rest of the process's life.
-class OpenTestFile {
- public:
-  OpenTestFile(FileApi& api, FileHandle handle) : api_(api), handle_(handle) {}
-  OpenTestFile(const OpenTestFile&) = delete;
-  OpenTestFile& operator=(const OpenTestFile&) = delete;
-  ~OpenTestFile() {
-    if (handle_ != kInvalidHandle) api_.Close(handle_);
-  }
-  void Close() {
-    api_.Close(handle_);
-    handle_ = kInvalidHandle;
-  }
-
- private:
-  FileApi& api_;
-  FileHandle handle_;
-};
 
 }  // namespace netwrite
 

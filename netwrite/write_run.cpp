@@ -49,8 +49,8 @@ void WriteRun::Run(std::u16string_view path_text) {
 
 void WriteRun::RunFile(const std::string& network_path, int file_index) {
   state_ = TestFileState();
-  if (CreateTestFile(log_, api_, network_path, file_index, state_)) {
-    OpenTestFile file(api_, state_.handle);
+  OpenTestFile file(api_);
+  if (CreateTestFile(log_, api_, network_path, file_index, state_, file)) {
     for (const std::int32_t n : kWriteBlockSizes) WriteBlock(n);
     file.Close();
   }
@@ -62,7 +62,7 @@ void WriteRun::WriteBlock(std::int32_t n) {
 }
 
 void WriteRun::CheckFileSize(const std::string& file_name,
-                              std::int32_t expected_size) {
+                             std::int32_t expected_size) {
   log_.Blank();
   log_.Fixed(u"Comparing file size", false);
   try {

@@ -1,18 +1,20 @@
 #include "window/uMain.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QColor>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <exception>
 #include <optional>
 
@@ -24,8 +26,9 @@
 
 namespace {
 
-// Often enough for the log to look live, seldom enough that painting costs
-// little next to the ~100 us that appending one line takes.
+// Often enough for the log to look live, seldom enough that catching the
+// view up (scroll range, the newest lines laid out and painted) costs little
+// next to the few microseconds that appending one line takes.
 constexpr qint64 kRepaintInterval = 50;  // ms
 
 // Explicit colours: ordinary lines stay black whatever the palette says.
@@ -42,6 +45,25 @@ class BusyCursor {
   ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+QTextCharFormat ColouredFormat(const QColor& colour) {
+  QTextCharFormat format;
+  format.setForeground(colour);
+  return format;
+}
+
+// The line as the view shows it, built in one piece: the indent first for
+// an indented line.
+QString ShownText(const std::u16string& text, bool indented) {
+  QString shown;
+  const std::u16string_view indent = indented ? netwrite::kIndent : u"";
+  shown.reserve(static_cast<qsizetype>(indent.size() + text.size()));
+  shown.append(reinterpret_cast<const QChar*>(indent.data()),
+               static_cast<qsizetype>(indent.size()));
+  shown.append(reinterpret_cast<const QChar*>(text.data()),
+               static_cast<qsizetype>(text.size()));
+  return shown;
+}
+
 template <typename Control>
 Control* Take(QWidget* form, const char* name) {
   Control* control = form->findChild<Control*>(QLatin1String(name));
@@ -55,13 +77,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     : TfrmMain(netwrite::MakeSystemFileApi(), parent) {}
 
 TfrmMain::TfrmMain(std::unique_ptr<netwrite::FileApi> file_api, QWidget* parent)
-    : QWidget(parent), file_api_(std::move(file_api)) {
+    : QWidget(parent),
+      file_api_(std::move(file_api)),
+      line_format_(ColouredFormat(kLineColour)),
+      error_format_(ColouredFormat(kErrorColour)) {
   Ui::TfrmMain().setupUi(this);
   TntButton1 = Take<QPushButton>(this, "TntButton1");
   TntLabel1 = Take<QLabel>(this, "TntLabel1");
   edtNetworkPath = Take<QLineEdit>(this, "edtNetworkPath");
   TntButton2 = Take<QPushButton>(this, "TntButton2");
-  mmLog = Take<QTextEdit>(this, "mmLog");
+  mmLog = Take<QPlainTextEdit>(this, "mmLog");
   TntLabel2 = Take<QLabel>(this, "TntLabel2");
   TntButton3 = Take<QPushButton>(this, "TntButton3");
   // uic sizes a form but does not place it; the stored place is a property.
@@ -73,26 +98,25 @@ TfrmMain::TfrmMain(std::unique_ptr<netwrite::FileApi> file_api, QWidget* parent)
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::AddLog(const std::u16string& text, bool indented, bool error) {
-  QTextCharFormat format;
-  format.setForeground(error ? kErrorColour : kLineColour);
-  // Left to right, as the lines are written. Left to Qt's automatic choice,
-  // every line that the layout walks again after an append (all since its
-  // last checkpoint, some eighty here) would look up its place in the
-  // document once more and scan its text for its direction: a sixth of a
-  // line's instructions, and time that grows with the log.
-  QTextBlockFormat line_format;
-  line_format.setLayoutDirection(Qt::LeftToRight);
-
-  QTextCursor cursor(mmLog->document());
-  cursor.movePosition(QTextCursor::End);
+  // The view's layout would announce the document's new size on every
+  // line, and the view would answer by laying the newest lines out and
+  // resetting its scroll bar, whose change the scroll area follows through
+  // a call queued for the event loop: most of a line's cost, and during a
+  // run, with the event loop held, one more waiting call per line. The
+  // view catches up at each repaint instead (ShowNewestLine) and lays out
+  // only the lines it shows.
+  const QSignalBlocker quiet_layout(mmLog->document()->documentLayout());
+  const QTextBlock last = mmLog->document()->lastBlock();
+  QTextCursor cursor(last);
   cursor.beginEditBlock();
   // Text the user typed at the end stays a line of its own.
-  if (!cursor.block().text().isEmpty()) cursor.insertBlock();
-  cursor.setBlockFormat(line_format);
-  cursor.setCharFormat(format);
-  cursor.insertText(
-      QString::fromStdU16String(netwrite::ShownText(text, indented)), format);
-  cursor.insertBlock(line_format);
+  if (last.length() > 1) {
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertBlock();
+  }
+  const QTextCharFormat& format = error ? error_format_ : line_format_;
+  cursor.insertText(ShownText(text, indented), format);
+  cursor.insertBlock(QTextBlockFormat(), format);
   cursor.endEditBlock();
   ShowProgress();
 }
@@ -104,8 +128,7 @@ void TfrmMain::RunWriteTest() {
 
 void TfrmMain::CheckFileSize(const std::string& file_name,
                              std::int32_t expected_size) {
-  netwrite::WriteRun(*this, *file_api_)
-      .CheckFileSize(file_name, expected_size);
+  netwrite::WriteRun(*this, *file_api_).CheckFileSize(file_name, expected_size);
 }
 
 void TfrmMain::TntButton1Click() {
@@ -153,6 +176,9 @@ void TfrmMain::RunReportingExceptions(const std::function<void()>& run) {
     message = QStringLiteral("Unknown exception");
   }
   ShowNewestLine();
+  // The caret goes after the run's last line only now: while it sat at the
+  // end, every line would move it, and the view would follow each move.
+  mmLog->moveCursor(QTextCursor::End);
   if (message) zelwindow::ShowExceptionReport(this, *message);
 }
 
@@ -168,9 +194,11 @@ void TfrmMain::ShowProgress() {
 }
 
 void TfrmMain::ShowNewestLine() {
-  mmLog->moveCursor(QTextCursor::End);
-  // Lays the text out up to its end, so that the scroll range is current.
-  mmLog->ensureCursorVisible();
+  // The size that AddLog kept the layout from announcing: the view sets
+  // its scroll range from it.
+  QAbstractTextDocumentLayout* layout = mmLog->document()->documentLayout();
+  emit layout->documentSizeChanged(layout->documentSize());
   QScrollBar* scroll_bar = mmLog->verticalScrollBar();
   scroll_bar->setValue(scroll_bar->maximum());
+  mmLog->viewport()->update();
 }

@@ -5,6 +5,7 @@
 #define WINDOW_UMAIN_H_
 
 #include <QElapsedTimer>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 
 class TfrmMain : public QWidget, public netwrite::LogSink {
   Q_OBJECT
@@ -72,12 +73,16 @@ class TfrmMain : public QWidget, public netwrite::LogSink {
   QLabel* TntLabel1;
   QLineEdit* edtNetworkPath;
   QPushButton* TntButton2;
-  QTextEdit* mmLog;
+  QPlainTextEdit* mmLog;
   QLabel* TntLabel2;
   QPushButton* TntButton3;
 
   std::unique_ptr<netwrite::FileApi> file_api_;
   QElapsedTimer since_repaint_;
+  // Shared by every line of their colour, so that the document finds each
+  // in its format table without hashing a new one.
+  const QTextCharFormat line_format_;
+  const QTextCharFormat error_format_;
 };
 
 #endif  // WINDOW_UMAIN_H_

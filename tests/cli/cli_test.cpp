@@ -6,10 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/printer.h"
+#include "netwrite/utf16.h"
+#include "tests/cli/json_line_reader.h"
+#include "tests/sanitizers.h"
 
 namespace {
 
@@ -21,7 +32,15 @@ struct Outcome {
   std::string err;
 };
 
-enum class Stdout { kPipe, kTerminal };
+// Where the child's standard output goes: a pipe or a pseudo-terminal that
+// the test reads, or one of the outputs that cannot take a line.
+enum class Stdout {
+  kPipe,
+  kTerminal,
+  kFullDevice,
+  kClosed,
+  kPipeWithoutReader
+};
 
 std::string ReadAll(int fd) {
   std::string text;
@@ -37,48 +56,93 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Runs zelnettest with the arguments; standard output through a pipe or a
-// pseudo-terminal, standard error through a file, standard input closed
-// when asked.
+// The program under test; ZELNETTEST_UNDER_TEST names another build, so
+// that the tests can be shown to fail on one without a fix.
+const char* ProgramPath() {
+  const char* other = std::getenv("ZELNETTEST_UNDER_TEST");
+  return other != nullptr && *other != '\0' ? other : ZELNETTEST_PATH;
+}
+
+// Sets up the child's standard output; returns the descriptor the parent
+// reads, or -1 when there is nothing to read.
+pid_t ForkWithStdout(Stdout kind, int& out_fd) {
+  out_fd = -1;
+  if (kind == Stdout::kTerminal)
+    return ::forkpty(&out_fd, nullptr, nullptr, nullptr);
+  int pipe_fds[2] = {-1, -1};
+  if (kind == Stdout::kPipe || kind == Stdout::kPipeWithoutReader) {
+    if (::pipe(pipe_fds) != 0) return -1;
+    // Without a reader from the start: no race with the child's writes.
+    if (kind == Stdout::kPipeWithoutReader) ::close(pipe_fds[0]);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    switch (kind) {
+      case Stdout::kPipe:
+        ::close(pipe_fds[0]);
+        [[fallthrough]];
+      case Stdout::kPipeWithoutReader:
+        ::dup2(pipe_fds[1], STDOUT_FILENO);
+        ::close(pipe_fds[1]);
+        break;
+      case Stdout::kFullDevice:
+        ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
+      case Stdout::kClosed:
+        ::close(STDOUT_FILENO);
+        break;
+      case Stdout::kTerminal:
+        break;
+    }
+    return 0;
+  }
+  if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+  if (kind == Stdout::kPipe) out_fd = pipe_fds[0];
+  return pid;
+}
+
+// Runs zelnettest with the arguments; standard output as asked, standard
+// error through a file, standard input closed when asked. A prefix (such
+// as a tracer and its options) runs the program under it.
 Outcome RunZelnettest(const std::vector<std::string>& args,
                       Stdout stdout_kind = Stdout::kPipe,
                       const std::vector<std::string>& env = {},
                       bool close_stdin = false,
-                      rlim_t address_space = RLIM_INFINITY) {
+                      rlim_t address_space = RLIM_INFINITY,
+                      const std::vector<std::string>& prefix = {}) {
   char err_name[] = "/tmp/zelnettest-err-XXXXXX";
   const int err_fd = ::mkstemp(err_name);
   int out_fd = -1;
-  pid_t pid;
-  if (stdout_kind == Stdout::kTerminal) {
-    pid = ::forkpty(&out_fd, nullptr, nullptr, nullptr);
-  } else {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {};
-    pid = ::fork();
-    if (pid == 0) ::dup2(pipe_fds[1], STDOUT_FILENO);
-    ::close(pipe_fds[1]);
-    out_fd = pipe_fds[0];
-  }
+  const pid_t pid = ForkWithStdout(stdout_kind, out_fd);
   if (pid == 0) {
     ::dup2(err_fd, STDERR_FILENO);
     if (close_stdin) ::close(STDIN_FILENO);
     const rlimit limit = {address_space, address_space};
     ::setrlimit(RLIMIT_AS, &limit);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
     ::unsetenv("NO_COLOR");
     for (const std::string& setting : env) ::putenv(strdup(setting.c_str()));
-    std::vector<char*> argv = {const_cast<char*>(ZELNETTEST_PATH)};
+    std::vector<char*> argv;
+    for (const std::string& arg : prefix)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(const_cast<char*>(ProgramPath()));
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ::execv(ZELNETTEST_PATH, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   Outcome outcome;
-  outcome.out = ReadAll(out_fd);
-  ::close(out_fd);
+  if (out_fd >= 0) {
+    outcome.out = ReadAll(out_fd);
+    ::close(out_fd);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // A signal shows as a shell shows it, 128 + its number.
+  outcome.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                   : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                         : -1;
   ::lseek(err_fd, 0, SEEK_SET);
   outcome.err = ReadAll(err_fd);
   ::close(err_fd);
@@ -234,12 +298,29 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
                                              {"copy", "x"},
                                              {"write", "a", "b"},
                                              {"--color=purple", "write", "x"},
-                                             {"--verbose", "write", "x"}}) {
+                                             {"--verbose", "write", "x"},
+                                             // An unset shell variable:
+                                             // never the root folder.
+                                             {"write", ""},
+                                             {"limit", ""},
+                                             {"--json", "limit", "", "x"},
+                                             // A hostile word is quoted
+                                             // escaped on standard error.
+                                             {"\x1b]0;owned\x07", "x"},
+                                             {"--\x1b[2J", "write", "x"},
+                                             {"--color=\x9b"
+                                              "0m",
+                                              "write", "x"}}) {
     const Outcome run = RunZelnettest(args);
     EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("zelnettest: "), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;
   }
+  EXPECT_EQ(RunZelnettest({"write", ""}).err,
+            "zelnettest: FOLDER is empty\n"
+            "Try 'zelnettest --help' for more information.\n");
 }
 
 TEST_F(CliTest, HelpAndVersion) {
@@ -261,8 +342,9 @@ TEST_F(CliTest, FolderAfterDoubleDashMayStartWithADash) {
   EXPECT_TRUE(fs::exists(dir_ / "-odd" / "zeltest1.txt"));
 }
 
-// With standard input closed, the first file opened gets descriptor 0,
-// which must not be mistaken for the invalid handle 0.
+// With standard input closed, descriptor 0 is free; the program fills the
+// gap (with the null device) before it opens a file, and a test file that
+// got descriptor 0 anyway must not be mistaken for the invalid handle 0.
 TEST_F(CliTest, DescriptorZeroIsAUsableHandle) {
   const Outcome run = RunZelnettest({"write", dir_.string()}, Stdout::kPipe, {},
                                     /*close_stdin=*/true);
@@ -275,6 +357,8 @@ TEST_F(CliTest, DescriptorZeroIsAUsableHandle) {
 // is logged for the block that could not be allocated. The smallest address
 // space in which the program starts at all cannot hold the 4 MiB block.
 TEST_F(CliTest, BlockThatCannotBeAllocatedEndsTheRunWithStatusThree) {
+  if (zel_test::kAddressSanitizer)
+    GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;
   constexpr rlim_t kStep = 256 * 1024;
   for (rlim_t limit = 4 * 1024 * 1024; limit <= 64 * 1024 * 1024;
        limit += kStep) {
@@ -292,6 +376,274 @@ TEST_F(CliTest, BlockThatCannotBeAllocatedEndsTheRunWithStatusThree) {
     return;
   }
   FAIL() << "no address space limit let the program start";
+}
+
+// Bytes of a folder name that a terminal would act on. Shown escaped in
+// the text forms, so the error lines stay two per file, the colour ends
+// only where the program ends it, and no line is forged.
+struct HostileNameCase {
+  std::string name;
+  std::string bytes;  // appended to a missing folder's name
+  std::string shown;
+  friend void PrintTo(const HostileNameCase& c, std::ostream* out) {
+    *out << c.name;
+  }
+};
+
+class HostileNameTest : public CliTest,
+                        public testing::WithParamInterface<HostileNameCase> {};
+
+// What follows the log of a run: in the text forms a blank line and one
+// summary line per test file, in JSON one summary object per file.
+constexpr std::size_t kTextSummaryLines = 3;
+constexpr std::size_t kJsonSummaryLines = 2;
+
+// Whether text holds a byte or UTF-8 sequence a terminal acts on: C0
+// other than the line feed, DEL, or C1 (U+0080-U+009F, C2 80-C2 9F).
+bool HoldsControls(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The bytes a text stands for: a byte's own unit as that byte, every
+// other character in UTF-8.
+std::string BytesOf(const std::u16string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (netwrite::IsRawByteUnit(text[i])) {
+      bytes += netwrite::RawByte(text[i]);
+    } else {
+      const std::size_t start = i;
+      netwrite::NextCharacter(text, i);
+      bytes +=
+          cli::ToUtf8(std::u16string_view(text).substr(start, i - start + 1));
+    }
+  }
+  return bytes;
+}
+
+TEST_P(HostileNameTest, TextFormsShowTheNameEscaped) {
+  const std::string folder = Missing() + GetParam().bytes;
+  const std::string shown = Missing() + GetParam().shown;
+  const Outcome run = RunZelnettest({"--color=always", "write", folder});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 14u + kTextSummaryLines) << run.out;
+  const std::string kRed = "\x1b[31m", kOff = "\x1b[0m";
+  EXPECT_EQ(lines[6], kRed + "    Cannot open file \"" + shown +
+                          "/zeltest0.txt\". No such file or directory" + kOff);
+  EXPECT_EQ(lines[13], kRed + "    Cannot open file \"" + shown +
+                           "/zeltest1.txt\". No such file or directory" + kOff);
+  for (std::string line : lines) {
+    if (line.rfind(kRed, 0) == 0 && line.size() >= kRed.size() + kOff.size() &&
+        line.compare(line.size() - kOff.size(), kOff.size(), kOff) == 0) {
+      line = line.substr(kRed.size(), line.size() - kRed.size() - kOff.size());
+    }
+    EXPECT_FALSE(HoldsControls(line)) << line;
+  }
+}
+
+TEST_P(HostileNameTest, JsonKeepsTheExactName) {
+  const std::string folder = Missing() + GetParam().bytes;
+  const Outcome run = RunZelnettest({"--json", "write", folder});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(HoldsControls(run.out));
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 14u + kJsonSummaryLines) << run.out;
+  for (std::size_t i = 0; i < 14u; ++i) {
+    EXPECT_TRUE(json_line::ReadLine(lines[i]).has_value()) << lines[i];
+  }
+  const std::optional<json_line::Line> cannot = json_line::ReadLine(lines[6]);
+  ASSERT_TRUE(cannot.has_value());
+  EXPECT_EQ(BytesOf(cannot->text),
+            "Cannot open file \"" + folder +
+                "/zeltest0.txt\". No such file or directory");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileNameTest,
+    testing::Values(
+        HostileNameCase{"ForgedLogLines", "\n    File size is consistent.\nx",
+                        "\\x0A    File size is consistent.\\x0Ax"},
+        HostileNameCase{"TitleAndClearScreen", "\x1b]0;owned\x07\x1b[2J",
+                        "\\x1B]0;owned\\x07\\x1B[2J"},
+        HostileNameCase{"EndsTheRedColour", "\x1b[0m", "\\x1B[0m"},
+        HostileNameCase{"CarriageReturnAndTab", "\rx\ty", "\\x0Dx\\x09y"},
+        HostileNameCase{"DeleteAndC1",
+                        "\x7f\xc2\x9b"
+                        "2J\xc2\x85",
+                        "\\x7F\\x9B2J\\x85"},
+        // Not UTF-8: each such byte travels as its own unit, and is shown
+        // as the byte it is.
+        HostileNameCase{"BytesThatAreNoCharacters",
+                        "\xff\xfe"
+                        "caf\xe9\xc2",
+                        "\\xFF\\xFEcaf\\xE9\\xC2"},
+        HostileNameCase{"PrintableTextStays", "[31m~\xc3\xa9\xc2\xa0",
+                        "[31m~\xc3\xa9\xc2\xa0"}),
+    [](const testing::TestParamInfo<HostileNameCase>& info) {
+      return info.param.name;
+    });
+
+// Standard output that cannot take the log: the program says so on
+// standard error, exits with 4, is not killed by the broken pipe, and no
+// test file ever receives the log (with descriptor 1 closed, the first
+// file opened would otherwise get that number).
+struct OutputFaultCase {
+  std::string name;
+  std::vector<std::string> args;  // "DIR" stands for the test's folder
+  Stdout stdout_kind;
+  std::string error_text;
+  friend void PrintTo(const OutputFaultCase& c, std::ostream* out) {
+    *out << c.name;
+  }
+};
+
+class OutputFaultTest : public CliTest,
+                        public testing::WithParamInterface<OutputFaultCase> {};
+
+TEST_P(OutputFaultTest, IsReportedWithStatusFour) {
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "DIR") arg = dir_.string();
+  }
+  const Outcome run = RunZelnettest(args, GetParam().stdout_kind);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "zelnettest: cannot write standard output: " +
+                         GetParam().error_text + "\n");
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.find("Creating"), std::string::npos) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFaultTest,
+    testing::Values(OutputFaultCase{"WriteIntoFullDevice",
+                                    {"write", "DIR"},
+                                    Stdout::kFullDevice,
+                                    "No space left on device"},
+                    OutputFaultCase{"LimitIntoFullDevice",
+                                    {"--json", "limit", "DIR"},
+                                    Stdout::kFullDevice,
+                                    "No space left on device"},
+                    OutputFaultCase{"WriteWithStdoutClosed",
+                                    {"write", "DIR"},
+                                    Stdout::kClosed,
+                                    "Bad file descriptor"},
+                    OutputFaultCase{"LimitIntoPipeWithoutReader",
+                                    {"limit", "DIR"},
+                                    Stdout::kPipeWithoutReader,
+                                    "Broken pipe"},
+                    OutputFaultCase{"HelpIntoFullDevice",
+                                    {"--help"},
+                                    Stdout::kFullDevice,
+                                    "No space left on device"},
+                    OutputFaultCase{"VersionWithStdoutClosed",
+                                    {"--version"},
+                                    Stdout::kClosed,
+                                    "Bad file descriptor"}),
+    [](const testing::TestParamInfo<OutputFaultCase>& info) {
+      return info.param.name;
+    });
+
+// Closed from the start, the output fails before the first line: the run
+// stops there, before any test file exists.
+TEST_F(CliTest, ClosedStdoutStopsTheRunBeforeAnyFile) {
+  const Outcome run = RunZelnettest({"write", dir_.string()}, Stdout::kClosed);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_FALSE(fs::exists(dir_ / "zeltest0.txt"));
+}
+
+// The output is UTF-8 whatever the locale's character set: the name's
+// bytes are read in that set, and a C1 control in it is shown escaped.
+struct LocaleCase {
+  std::string name;
+  std::string locale;
+  std::string bytes;  // the name's last part in the locale's set
+  friend void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << c.name;
+  }
+};
+
+class LocaleTest : public CliTest,
+                   public testing::WithParamInterface<LocaleCase> {
+ protected:
+  // A Latin-1 locale of the test's own, as few machines have one built.
+  static void SetUpTestSuite() {
+    char templ[] = "/tmp/zelcli-locales-XXXXXX";
+    if (::mkdtemp(templ) == nullptr) return;
+    locales_ = templ;
+    const std::string command = "localedef -i en_US -f ISO-8859-1 " + locales_ +
+                                "/en_US.ISO-8859-1 >/dev/null 2>&1";
+    latin1_ready_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (!locales_.empty()) fs::remove_all(locales_);
+  }
+  static inline std::string locales_;
+  static inline bool latin1_ready_ = false;
+};
+
+TEST_P(LocaleTest, OutputIsUtf8) {
+  const bool latin1 = GetParam().locale == "en_US.ISO-8859-1";
+  if (latin1 && !latin1_ready_) {
+    GTEST_SKIP() << "localedef could not build a Latin-1 locale (package "
+                    "locales missing?)";
+  }
+  const std::string folder = Missing() + GetParam().bytes;
+  const Outcome run =
+      RunZelnettest({"write", folder}, Stdout::kPipe,
+                    {"LC_ALL=" + GetParam().locale, "LOCPATH=" + locales_});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 14u + kTextSummaryLines) << run.out;
+  EXPECT_EQ(lines[6], "    Cannot open file \"" + Missing() +
+                          "/caf\xC3\xA9\\x85/zeltest0.txt\". No such file or "
+                          "directory");
+  EXPECT_EQ(run.out.find("\xE9/"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocaleTest,
+    testing::Values(LocaleCase{"Utf8", "C.UTF-8", "/caf\xC3\xA9\xC2\x85"},
+                    LocaleCase{"PlainC", "C", "/caf\xC3\xA9\xC2\x85"},
+                    LocaleCase{"Latin1", "en_US.ISO-8859-1", "/caf\xE9\x85"}),
+    [](const testing::TestParamInfo<LocaleCase>& info) {
+      return info.param.name;
+    });
+
+// Thousands of lines, a few dozen writes: the lines are delivered in
+// batches. Counted under strace, which sees every write of every thread.
+TEST_F(CliTest, LinesAreWrittenInBatches) {
+  if (::access("/usr/bin/strace", X_OK) != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  const std::string trace = (dir_ / "trace").string();
+  const Outcome run = RunZelnettest(
+      {"limit", dir_.string()}, Stdout::kPipe,
+      // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+      {"ASAN_OPTIONS=detect_leaks=0"}, false, RLIM_INFINITY,
+      {"/usr/bin/strace", "-f", "-qq", "-e", "trace=write", "-o", trace});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 8198u + kTextSummaryLines);
+  std::ifstream in(trace);
+  std::size_t output_writes = 0;
+  for (std::string call; std::getline(in, call);) {
+    if (call.find("write(1,") != std::string::npos) ++output_writes;
+  }
+  EXPECT_GE(output_writes, 1u);
+  EXPECT_LT(output_writes * 20, lines.size()) << output_writes << " writes";
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/json_line_reader.h"
 
 namespace {
 
@@ -52,6 +56,98 @@ TEST(PrinterTest, RemembersWhetherAnErrorLineWasLogged) {
   sink.AddLog(u"Error 2: x", true, true);
   sink.AddLog(u"", false, false);
   EXPECT_TRUE(sink.logged_error());
+}
+
+// What a name may hold, how the text forms show it and how JSON keeps it.
+struct ShownCase {
+  std::string name;
+  std::u16string text;
+  std::string shown;  // the text forms, UTF-8
+  std::string json;   // inside the JSON string
+  friend void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ShownTest : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownTest, TextFormsEscapeJsonKeepsTheExactText) {
+  const ShownCase& c = GetParam();
+  std::string shown;
+  cli::AppendShown(shown, c.text);
+  EXPECT_EQ(shown, c.shown);
+  std::string json;
+  cli::AppendJsonText(json, c.text);
+  EXPECT_EQ(json, c.json);
+  const std::optional<json_line::Line> read = json_line::ReadLine(
+      Printed(cli::OutputForm::kJsonLines, c.text, true, false));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownTest,
+    testing::Values(
+        ShownCase{"Plain", u"Block written.", "Block written.",
+                  "Block written."},
+        ShownCase{"UncPathKeepsItsBackslashes", u"\\\\srv\\share\\dir",
+                  "\\\\srv\\share\\dir", "\\\\\\\\srv\\\\share\\\\dir"},
+        ShownCase{"LineFeedForgesNoLine",
+                  u"/x\n    File size is consistent.\nx",
+                  "/x\\x0A    File size is consistent.\\x0Ax",
+                  "/x\\n    File size is consistent.\\nx"},
+        ShownCase{"EscapeSequences", u"\x1b]0;title\a\x1b[2J\x1b[0m",
+                  "\\x1B]0;title\\x07\\x1B[2J\\x1B[0m",
+                  "\\u001b]0;title\\u0007\\u001b[2J\\u001b[0m"},
+        ShownCase{"NulTabReturn", std::u16string(u"a\0b\tc\r", 6),
+                  "a\\x00b\\x09c\\x0D", "a\\u0000b\\tc\\r"},
+        ShownCase{"DeleteAndC1", u"\x7f\x80\x85\x9b\x9f",
+                  "\\x7F\\x80\\x85\\x9B\\x9F",
+                  "\\u007f\\u0080\\u0085\\u009b\\u009f"},
+        ShownCase{"PrintableNeighboursOfC1", u"~\u00A0\u00E9",
+                  "~\xC2\xA0\xC3\xA9", "~\xC2\xA0\xC3\xA9"},
+        ShownCase{"RawBytesOfAName", u"caf\xDCE9/\xDC80\xDCFF",
+                  "caf\\xE9/\\x80\\xFF", "caf\\udce9/\\udc80\\udcff"},
+        ShownCase{"OtherLoneSurrogates", u"\xD800.\xDC10\xDBFF",
+                  "\xEF\xBF\xBD.\xEF\xBF\xBD\xEF\xBF\xBD",
+                  "\\ud800.\\udc10\\udbff"},
+        ShownCase{"PairsAreCharacters", u"\U0001F600\xD800\xDCFF",
+                  "\xF0\x9F\x98\x80\xF0\x90\x83\xBF",
+                  "\xF0\x9F\x98\x80\xF0\x90\x83\xBF"},
+        ShownCase{"QuotationMarks", u"\"x\"", "\"x\"", "\\\"x\\\""}),
+    [](const testing::TestParamInfo<ShownCase>& info) {
+      return info.param.name;
+    });
+
+// Whatever a name holds, the only escape sequences in the colour form are
+// the colour's own, around the whole line.
+TEST(PrinterTest, ColourFormWritesOnlyItsOwnEscapeSequences) {
+  EXPECT_EQ(Printed(cli::OutputForm::kColour,
+                    u"a\x1b[0m\x9b"
+                    u"0mb",
+                    true, true),
+            "\x1b[31m    a\\x1B[0m\\x9B0mb\x1b[0m\n");
+}
+
+TEST(PrinterTest, JsonLineCarriesExtraMembersOfASubclass) {
+  class Timed : public cli::LinePrinter {
+   public:
+    using cli::LinePrinter::LinePrinter;
+
+   protected:
+    void AppendJsonMembers(std::string& members) override {
+      members += ", \"elapsed_us\": 7";
+    }
+  };
+  struct Collect : cli::LineOutput {
+    void Put(std::string_view lines) override { text.append(lines); }
+    std::string text;
+  } collect;
+  Timed json(collect, cli::OutputForm::kJsonLines);
+  json.AddLog(u"x", false, true);
+  Timed plain(collect, cli::OutputForm::kPlain);
+  plain.AddLog(u"y", false, false);
+  EXPECT_EQ(collect.text,
+            "{\"text\": \"x\", \"indented\": false, \"error\": true, "
+            "\"elapsed_us\": 7}\ny\n");
 }
 
 }  // namespace

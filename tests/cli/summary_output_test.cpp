@@ -9,6 +9,7 @@
 #include "cli/printer.h"
 #include "cli/run_summary.h"
 #include "cli/summary_format.h"
+#include "cli/summary_printer.h"
 #include "cli/svg_plot.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
@@ -19,15 +20,21 @@ namespace {
 using netwrite_test::FakeFileApi;
 using std::chrono::nanoseconds;
 
+// The lines as the printer hands them over.
+struct StringOutput : cli::LineOutput {
+  void Put(std::string_view lines) override { text += lines; }
+  std::string text;
+};
+
 TEST(ElapsedTest, OnlyTheNextJsonLineCarriesIt) {
-  std::ostringstream out;
-  cli::StreamSink sink(out, cli::OutputForm::kJsonLines);
+  StringOutput out;
+  cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
   sink.SetNextElapsed(nanoseconds(1234567));
   sink.AddLog(u"Block written.", true, false);
   sink.AddLog(u"Writing block (1024)", true, false);
   sink.SetNextElapsed(nanoseconds(999));
   sink.AddLog(u"Block written.", true, false);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out.text,
             "{\"text\": \"Block written.\", \"indented\": true, \"error\": "
             "false, \"elapsed_us\": 1234.567}\n"
             "{\"text\": \"Writing block (1024)\", \"indented\": true, "
@@ -37,11 +44,11 @@ TEST(ElapsedTest, OnlyTheNextJsonLineCarriesIt) {
 }
 
 TEST(ElapsedTest, TextFormsShowNoTimes) {
-  std::ostringstream out;
-  cli::StreamSink sink(out, cli::OutputForm::kPlain);
+  StringOutput out;
+  cli::SummaryPrinter sink(out, cli::OutputForm::kPlain);
   sink.SetNextElapsed(nanoseconds(5000));
   sink.AddLog(u"Block written.", true, false);
-  EXPECT_EQ(out.str(), "    Block written.\n");
+  EXPECT_EQ(out.text, "    Block written.\n");
 }
 
 struct SummaryFormCase {
@@ -57,10 +64,10 @@ class SummaryFormTest : public testing::TestWithParam<SummaryFormCase> {};
 
 // A summary line is no log line: it never makes the run count as failed.
 TEST_P(SummaryFormTest, PrintedInTheFormAndNeverAnErrorLine) {
-  std::ostringstream out;
-  cli::StreamSink sink(out, GetParam().form);
+  StringOutput out;
+  cli::SummaryPrinter sink(out, GetParam().form);
   sink.AddSummary(u"Summary: x", GetParam().failed, "{\"summary\": {}}");
-  EXPECT_EQ(out.str(), GetParam().printed);
+  EXPECT_EQ(out.text, GetParam().printed);
   EXPECT_FALSE(sink.logged_error());
 }
 
@@ -81,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Runs a test on the fake with the log printed as JSON lines.
 std::string JsonRun(FakeFileApi& api, cli::TestKind test, bool quiet,
                     std::vector<cli::FileSummary>* files = nullptr) {
-  std::ostringstream out;
-  cli::StreamSink sink(out, cli::OutputForm::kJsonLines);
+  StringOutput out;
+  cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
   cli::TimedFileApi timed(api);
   cli::RunFollower follower(quiet ? nullptr : &sink, timed);
   if (test == cli::TestKind::kWrite) {
@@ -91,7 +98,7 @@ std::string JsonRun(FakeFileApi& api, cli::TestKind test, bool quiet,
     netwrite::RunLimitTest(u"f", follower, timed);
   }
   if (files) *files = follower.files();
-  return out.str();
+  return out.text;
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -138,12 +145,12 @@ TEST(FollowerTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
   api.on_create = [](const std::string&, bool) {
     return std::optional<netwrite::OpenResult>({netwrite::kInvalidHandle, 2});
   };
-  std::ostringstream out;
-  cli::StreamSink sink(out, cli::OutputForm::kPlain);
+  StringOutput out;
+  cli::SummaryPrinter sink(out, cli::OutputForm::kPlain);
   cli::TimedFileApi timed(api);
   cli::RunFollower follower(nullptr, timed);
   netwrite::RunLimitTest(u"f", follower, timed);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out.text, "");
   EXPECT_TRUE(follower.logged_error());
   EXPECT_FALSE(sink.logged_error());
   EXPECT_EQ(follower.files().size(), 2u);
@@ -185,6 +192,20 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
             "\"The system cannot find the file specified\"}}");
+}
+
+// The folder is kept exactly, as in the log's JSON lines: a control
+// character and a byte of a name that is no character both as escapes
+// that read back to the same UTF-16 units.
+TEST(SummaryJsonTest, FolderKeptExactly) {
+  cli::FileSummary file;
+  const std::u16string folder =
+      std::u16string(u"/mnt/a\\b\x1b\"c") + char16_t(0xDCFF);
+  const std::string json =
+      cli::SummaryJson(file, cli::TestKind::kLimit, folder);
+  EXPECT_NE(json.find("\"folder\": \"/mnt/a\\\\b\\u001b\\\"c\\udcff\""),
+            std::string::npos)
+      << json;
 }
 
 struct XmlCase {

@@ -139,5 +139,43 @@ TEST(FaultSweepTest, LimitTestStopsOnlyTheFailedFilesLoop) {
   }
 }
 
+// Runs with a log that is full from line `full_at` on: the run ends with the
+// log's exception, and whatever the run had opened is closed again, also
+// when the log fails between a file's creation and "File created.".
+template <typename RunFn>
+void RunWithLogFullAt(RunFn run, std::size_t full_at) {
+  FailAtCall api(0);  // no call fails
+  FullAtLineSink sink(full_at);
+  EXPECT_THROW(run(sink, api), std::length_error);
+  EXPECT_EQ(sink.lines.size(), full_at - 1);
+  EXPECT_TRUE(api.open_files.empty());
+}
+
+TEST(FaultSweepTest, LogThatFailsAtAnyLineOfAWriteRunLeavesNoFileOpen) {
+  const auto run = [](RecordingSink& sink, FakeFileApi& api) {
+    netwrite::RunWriteTest(u"d", sink, api);
+  };
+  for (std::size_t full_at = 1; full_at <= 32; ++full_at) {
+    SCOPED_TRACE(testing::Message() << "log full at line " << full_at);
+    RunWithLogFullAt(run, full_at);
+  }
+}
+
+TEST(FaultSweepTest, LogThatFailsInALimitRunLeavesNoFileOpen) {
+  const auto run = [](RecordingSink& sink, FakeFileApi& api) {
+    netwrite::RunLimitTest(u"d", sink, api);
+  };
+  // Each file's turn has 3 opening lines and 2 per block: its blank line,
+  // creation line, "File created.", first block, a block in the middle and
+  // its last line, for both files.
+  constexpr std::size_t kFileLines = 3 + 2 * 2048;
+  for (const std::size_t full_at :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
+        std::size_t{1000}, kFileLines, kFileLines + 2, kFileLines + 3}) {
+    SCOPED_TRACE(testing::Message() << "log full at line " << full_at);
+    RunWithLogFullAt(run, full_at);
+  }
+}
+
 }  // namespace
 }  // namespace netwrite_test

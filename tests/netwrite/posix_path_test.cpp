@@ -1,7 +1,11 @@
-// Names as the POSIX layer resolves them for the size check's message.
+// Names as the POSIX layer resolves them: UNC or not, the mount table's
+// fields, and the full names of the size check's message.
 #include "netwrite/posix_path.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace netwrite_test {
 namespace {
@@ -30,7 +34,86 @@ INSTANTIATE_TEST_SUITE_P(
         FullNameCase{"../../../x", "/x"},
         FullNameCase{"\\\\srv\\share/dir\\zeltest0.txt",
                      "\\\\srv\\share\\dir\\zeltest0.txt"},
-        FullNameCase{"\\\\srv\\share\\..\\..\\x", "\\\\srv\\share\\x"}));
+        FullNameCase{"\\\\srv\\share\\..\\..\\x", "\\\\srv\\share\\x"},
+        // The root typed as "/", with the backslash the tests append.
+        FullNameCase{"/\\zeltest0.txt", "/zeltest0.txt"}));
+
+struct UncCase {
+  const char* name;
+  bool unc;
+  friend void PrintTo(const UncCase& c, std::ostream* out) {
+    *out << testing::PrintToString(std::string(c.name));
+  }
+};
+
+class IsUncNameTest : public testing::TestWithParam<UncCase> {};
+
+TEST_P(IsUncNameTest, TellsUncNamesFromFolderNames) {
+  EXPECT_EQ(netwrite::IsUncName(GetParam().name), GetParam().unc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsUncNameTest,
+    testing::Values(UncCase{"\\\\srv\\share\\zeltest0.txt", true},
+                    UncCase{"//srv/share/zeltest0.txt", true},
+                    UncCase{"\\/srv/share", true},
+                    UncCase{"\\\\zeltest0.txt", true},
+                    UncCase{"/\\zeltest0.txt", false}, UncCase{"/\\", false},
+                    UncCase{"\\zeltest0.txt", false},
+                    UncCase{"/srv/share", false}, UncCase{"", false},
+                    UncCase{"\\", false}));
+
+struct MountTableCase {
+  const char* name;
+  std::string table;
+  std::vector<netwrite::MountEntry> entries;
+  friend void PrintTo(const MountTableCase& c, std::ostream* out) {
+    *out << c.name;
+  }
+};
+
+class ParseMountTableTest : public testing::TestWithParam<MountTableCase> {};
+
+TEST_P(ParseMountTableTest, KeepsTheFieldsByteForByte) {
+  const std::vector<netwrite::MountEntry> entries =
+      netwrite::ParseMountTable(GetParam().table);
+  ASSERT_EQ(entries.size(), GetParam().entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].mount_point, GetParam().entries[i].mount_point);
+    EXPECT_EQ(entries[i].type, GetParam().entries[i].type);
+    EXPECT_EQ(entries[i].source, GetParam().entries[i].source);
+  }
+}
+
+// Mount points as the kernel writes them: blank, tab, line break and
+// backslash escaped in octal, every other byte as it is.
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ParseMountTableTest,
+    testing::Values(
+        MountTableCase{"Plain",
+                       "36 25 0:32 / /mnt/s rw - cifs //srv/share rw\n",
+                       {{"/mnt/s", "cifs", "//srv/share"}}},
+        MountTableCase{"OptionalFields",
+                       "36 25 0:32 / /mnt/s rw shared:7 master:1 - smb3 "
+                       "//srv/share rw\n",
+                       {{"/mnt/s", "smb3", "//srv/share"}}},
+        MountTableCase{"EscapedSeparators",
+                       "36 25 0:32 / /mnt/a\\040b\\011c\\012d\\134e rw - cifs "
+                       "//srv/my\\040share rw\n",
+                       {{"/mnt/a b\tc\nd\\e", "cifs", "//srv/my share"}}},
+        MountTableCase{"ControlBytesStandAsTheyAre",
+                       "36 25 0:32 / /mnt/a\rb\vc\fd rw - cifs //srv/s rw\n",
+                       {{"/mnt/a\rb\vc\fd", "cifs", "//srv/s"}}},
+        MountTableCase{
+            "BytesThatAreNoCharacter",
+            "36 25 0:32 / /mnt/\xFF\xC3(\x1B]0;x\x07 rw - "
+            "fuse.smbnetfs smbnetfs rw\n",
+            {{"/mnt/\xFF\xC3(\x1B]0;x\x07", "fuse.smbnetfs", "smbnetfs"}}},
+        MountTableCase{"LinesWithoutTheFormSkipped",
+                       "garbage\n- - - - - - -\n\n36 25 0:32 / /m rw - "
+                       "cifs //a/b rw",
+                       {{"/m", "cifs", "//a/b"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace netwrite_test

@@ -7,8 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "expected_logs.h"
@@ -34,6 +40,22 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
+
+// Sets LC_CTYPE for one test and puts the previous one back.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) {
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    previous_ = previous ? previous : "C";
+    set_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    EXPECT_TRUE(set_) << "locale " << name << " is not available";
+  }
+  ~ScopedLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+
+ private:
+  std::string previous_;
+  bool set_ = false;
+};
 
 std::u16string Typed(const std::string& ascii) {
   return std::u16string(ascii.begin(), ascii.end());
@@ -213,6 +235,136 @@ INSTANTIATE_TEST_SUITE_P(Typed, SeparatorTest,
                          testing::Values("/a/b", "/a/b/", "\\a\\b", "\\a\\b\\",
                                          "/a\\b/"));
 
+// A log that fails right after a file's creation (at its creation line or
+// at "File created.") ends the run; the file must be closed all the same,
+// or its lock would make every later run in this process find it busy.
+struct LogFullCase {
+  const char* name;
+  bool limit;
+  std::size_t full_at;  // 2: the creation line, 3: "File created."
+};
+void PrintTo(const LogFullCase& c, std::ostream* out) { *out << c.name; }
+
+int OpenDescriptorCount() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"),
+                                        fs::directory_iterator()));
+}
+
+class LogFullAfterCreationTest
+    : public RealFolderTest,
+      public testing::WithParamInterface<LogFullCase> {};
+
+TEST_P(LogFullAfterCreationTest, LaterRunFindsTheFileFree) {
+  const int descriptors = OpenDescriptorCount();
+  FullAtLineSink full(GetParam().full_at);
+  const auto run =
+      GetParam().limit ? netwrite::RunLimitTest : netwrite::RunWriteTest;
+  EXPECT_THROW(run(Typed(dir_.string()), full, api_), std::length_error);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+
+  RunWrite(dir_.string());
+  const std::vector<Line> first_file = WrittenFile(0);
+  ASSERT_GE(sink_.lines.size(), first_file.size());
+  EXPECT_EQ(std::vector<Line>(sink_.lines.begin(),
+                              sink_.lines.begin() + first_file.size()),
+            first_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LogFullAfterCreationTest,
+    testing::Values(LogFullCase{"WriteAtCreationLine", false, 2},
+                    LogFullCase{"WriteAtFileCreated", false, 3},
+                    LogFullCase{"LimitAtCreationLine", true, 2},
+                    LogFullCase{"LimitAtFileCreated", true, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder name is bytes. One that is not valid in the character set must
+// reach the system as it is, not with its bad bytes replaced: the files go
+// into that folder, never into the one named with U+FFFD in their place.
+TEST_F(RealFolderTest, FolderNameThatIsNoTextIsUsedByteForByte) {
+  const ScopedLocale utf8("C.UTF-8");
+  const std::string named = dir_.string() + "/bad-\xFF\x1B[2J-\xC3-name";
+  const std::string replaced =
+      dir_.string() + "/bad-\xEF\xBF\xBD\x1B[2J-\xEF\xBF\xBD-name";
+  ASSERT_EQ(::mkdir(named.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(replaced.c_str(), 0777), 0);
+
+  netwrite::RunWriteTest(api_.Widen(named), sink_, api_);
+
+  EXPECT_EQ(sink_.lines[2], Step("File created."));
+  EXPECT_TRUE(fs::exists(named + "/zeltest0.txt"));
+  EXPECT_TRUE(fs::exists(named + "/zeltest1.txt"));
+  EXPECT_TRUE(fs::is_empty(replaced));
+}
+
+// The size check's message keeps the name's bytes as their own units, so
+// that a front end can show them for what they are.
+TEST_F(RealFolderTest, OpenFailureKeepsTheBytesOfTheName) {
+  const ScopedLocale utf8("C.UTF-8");
+  const std::string missing = dir_.string() + "/gone-\xFF\xFE";
+
+  netwrite::RunWriteTest(api_.Widen(missing), sink_, api_);
+
+  const std::u16string expected =
+      api_.Widen(dir_.string()) + u"/gone-\xDCFF\xDCFE/zeltest0.txt";
+  EXPECT_EQ(sink_.wide[6], u"Cannot open file \"" + expected +
+                               u"\". No such file or directory");
+}
+
+// A working folder deeper than PATH_MAX: the system still resolves relative
+// names from it, and the size check must name the file by its whole path.
+TEST_F(RealFolderTest, SizeCheckNamesTheFileBelowAWorkingFolderOverPathMax) {
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(back, 0);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  const std::string part(200, 'd');
+  std::string deep = dir_.string();
+  while (deep.size() <= PATH_MAX + 100) {
+    ASSERT_EQ(::mkdir(part.c_str(), 0777), 0);
+    ASSERT_EQ(::chdir(part.c_str()), 0);
+    deep += "/" + part;
+  }
+
+  RunWrite("missing");
+
+  // Its folders removed from the deepest up (the whole name is too long for
+  // remove_all), then back to where the test started.
+  while (::chdir("..") == 0 && ::rmdir(part.c_str()) == 0) {
+  }
+  EXPECT_EQ(::fchdir(back), 0);
+  ::close(back);
+  ASSERT_EQ(sink_.lines.size(), 14u);
+  EXPECT_EQ(sink_.lines[6],
+            Red("Cannot open file \"" + deep +
+                "/missing/zeltest0.txt\". No such file or directory"));
+}
+
+struct SystemPathCase {
+  const char* name;
+  std::optional<std::string> path;
+};
+void PrintTo(const SystemPathCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.name));
+}
+
+class SystemPathTest : public testing::TestWithParam<SystemPathCase> {};
+
+// "/" typed as the folder is the root, not the start of a UNC name.
+TEST_P(SystemPathTest, NamesTheFileTheUserMeant) {
+  const netwrite::PosixFileApi api("/nonexistent-mount-table");
+  EXPECT_EQ(api.SystemPath(GetParam().name), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SystemPathTest,
+    testing::Values(SystemPathCase{"/\\zeltest0.txt", "//zeltest0.txt"},
+                    SystemPathCase{"\\zeltest1.txt", "/zeltest1.txt"},
+                    SystemPathCase{"/a\\b/zeltest0.txt", "/a/b/zeltest0.txt"},
+                    SystemPathCase{"\\\\srv\\share\\zeltest0.txt",
+                                   std::nullopt},
+                    SystemPathCase{"//srv/share/zeltest0.txt", std::nullopt},
+                    SystemPathCase{"\\\\zeltest0.txt", std::nullopt}));
+
 TEST(PosixFileApiTest, ReportsNoTextForCodesTheLibraryDoesNotKnow) {
   netwrite::PosixFileApi api;
   EXPECT_EQ(api.RawSystemMessage(2), "No such file or directory");
@@ -222,18 +374,104 @@ TEST(PosixFileApiTest, ReportsNoTextForCodesTheLibraryDoesNotKnow) {
 
 TEST(PosixFileApiTest, NarrowsAndWidensThroughUtf8) {
   netwrite::PosixFileApi api;
-  const char* previous = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = previous ? previous : "C";
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const ScopedLocale utf8("C.UTF-8");
   EXPECT_EQ(api.Narrow(u"caf\u00E9 \U0001F600"),
             "caf\xC3\xA9 \xF0\x9F\x98\x80");
   EXPECT_EQ(api.Widen("caf\xC3\xA9 \xF0\x9F\x98\x80"), u"caf\u00E9 \U0001F600");
-  // Invalid input becomes a replacement character, never an error.
+  // A lone surrogate typed into the path field is no character.
   EXPECT_EQ(api.Narrow(u"a\xD800z"), "a\xEF\xBF\xBDz");
-  EXPECT_EQ(api.Widen("a\xFFz"), u"a\uFFFDz");
-  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(api.Narrow(u"a\xDC41z"), "a\xEF\xBF\xBDz");
+  const ScopedLocale ascii("C");
   EXPECT_EQ(api.Narrow(u"caf\u00E9"), "caf?");
-  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+struct BytesCase {
+  const char* name;
+  const char* locale;
+  std::string bytes;
+  std::u16string units;
+};
+void PrintTo(const BytesCase& c, std::ostream* out) { *out << c.name; }
+
+class NameBytesTest : public testing::TestWithParam<BytesCase> {};
+
+// Every byte that does not start or belong to a valid character becomes the
+// lone unit U+DC00 + byte, and narrowing gives the same bytes back.
+TEST_P(NameBytesTest, WidenKeepsEveryByteAndNarrowGivesItBack) {
+  const ScopedLocale locale(GetParam().locale);
+  netwrite::PosixFileApi api;
+  EXPECT_EQ(api.Widen(GetParam().bytes), GetParam().units);
+  EXPECT_EQ(api.Narrow(GetParam().units), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameBytesTest,
+    testing::Values(
+        BytesCase{"Latin1Byte", "C.UTF-8", "a\xFFz", u"a\xDCFFz"},
+        BytesCase{"CutOffAtTheEnd", "C.UTF-8", "x\xE2\x82", u"x\xDCE2\xDC82"},
+        BytesCase{"CutOffBeforeAscii", "C.UTF-8", "\xE2\x82x",
+                  u"\xDCE2\xDC82x"},
+        BytesCase{"LoneContinuation", "C.UTF-8", "\x80\xBF", u"\xDC80\xDCBF"},
+        BytesCase{"Overlong", "C.UTF-8", "\xC0\xAF", u"\xDCC0\xDCAF"},
+        BytesCase{"EncodedSurrogate", "C.UTF-8", "\xED\xA0\x80",
+                  u"\xDCED\xDCA0\xDC80"},
+        BytesCase{"AboveU10FFFF", "C.UTF-8", "\xF4\x90\x80\x80",
+                  u"\xDCF4\xDC90\xDC80\xDC80"},
+        BytesCase{"FiveByteForm", "C.UTF-8", "\xF8\x88\x80\x80\x80",
+                  u"\xDCF8\xDC88\xDC80\xDC80\xDC80"},
+        BytesCase{"SixByteForm", "C.UTF-8", "\xFC\x84\x80\x80\x80\x80",
+                  u"\xDCFC\xDC84\xDC80\xDC80\xDC80\xDC80"},
+        BytesCase{"ControlCharactersAreCharacters", "C.UTF-8",
+                  std::string("\x1B]0;t\x07\n\0x", 9),
+                  std::u16string(u"\x1B]0;t\x07\n\0x", 9)},
+        BytesCase{"LastCharacter", "C.UTF-8", "\xF4\x8F\xBF\xBF",
+                  u"\U0010FFFF"},
+        BytesCase{"AsciiLocale", "C", "caf\xC3\xA9", u"caf\xDCC3\xDCA9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// An ISO-8859-1 locale of the test's own, built by localedef into a
+// temporary folder (this machine has no such locale installed): every byte
+// is a character there, and some characters it lacks are ones for which
+// glibc's conversion writes no byte at all instead of failing.
+class Latin1LocaleTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string templ =
+        (fs::temp_directory_path() / "zellocale-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) return;
+    folder_ = templ;
+    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + templ +
+                                "/latin1' >/dev/null 2>&1";
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder_); }
+  void SetUp() override {
+    if (!built_)
+      GTEST_SKIP() << "localedef could not build an ISO-8859-1 locale";
+    ::setenv("LOCPATH", folder_.c_str(), 1);
+    locale_ = std::make_unique<ScopedLocale>("latin1");
+  }
+  void TearDown() override {
+    locale_.reset();
+    ::unsetenv("LOCPATH");
+  }
+
+  static inline fs::path folder_;
+  static inline bool built_ = false;
+  std::unique_ptr<ScopedLocale> locale_;
+  netwrite::PosixFileApi api_;
+};
+
+TEST_F(Latin1LocaleTest, EveryByteIsACharacterAndComesBack) {
+  std::string bytes;
+  for (int byte = 1; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  const std::u16string wide = api_.Widen(bytes);
+  ASSERT_EQ(wide.size(), bytes.size());
+  EXPECT_EQ(wide[0xFF - 1], u'\u00FF');
+  EXPECT_EQ(api_.Narrow(wide), bytes);
+}
+
+TEST_F(Latin1LocaleTest, CharacterWithoutBytesIsReplacedNotDropped) {
+  EXPECT_EQ(api_.Narrow(u"a\U000E0001b\u4E00c"), "a?b?c");
 }
 
 }  // namespace

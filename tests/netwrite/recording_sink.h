@@ -2,7 +2,9 @@
 #ifndef TESTS_NETWRITE_RECORDING_SINK_H_
 #define TESTS_NETWRITE_RECORDING_SINK_H_
 
+#include <cstddef>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,21 @@ class RecordingSink : public netwrite::LogSink {
 
   std::vector<Line> lines;
   std::vector<std::u16string> wide;
+};
+
+// A sink whose view is full from its line number `full_at` on (counted from
+// 1): that line and every later one throw, as a view that cannot take
+// another line does. The lines before it are kept.
+class FullAtLineSink : public RecordingSink {
+ public:
+  explicit FullAtLineSink(std::size_t full_at) : full_at_(full_at) {}
+  void AddLog(const std::u16string& text, bool indented, bool error) override {
+    if (lines.size() + 1 >= full_at_) throw std::length_error("log is full");
+    RecordingSink::AddLog(text, indented, error);
+  }
+
+ private:
+  std::size_t full_at_;
 };
 
 }  // namespace netwrite_test

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "tests/sanitizers.h"
 #include "tests/shares/expected_log.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
@@ -35,6 +36,7 @@ RunResult RunWithUnalignedBlocks(const std::string& test,
 class SectorDiskTest : public testing::Test {
  protected:
   void SetUp() override {
+    if (zel_test::kAddressSanitizer) GTEST_SKIP() << zel_test::kNoHeapPlacement;
     const std::string missing = MissingPrerequisite({"losetup", "mkfs.ext4"});
     if (!missing.empty()) GTEST_SKIP() << missing;
     ASSERT_EQ(scratch_.problem(), "");

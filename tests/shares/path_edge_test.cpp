@@ -211,8 +211,11 @@ void PrintTo(const EmptyPathCase& c, std::ostream* out) { *out << c.name; }
 class EmptyPathTest : public LocalFolderTest,
                       public testing::WithParamInterface<EmptyPathCase> {};
 
-// "" becomes the network path "\", so the files are "\zeltest0.txt" and
-// "\zeltest1.txt": the root folder, which the size check names "/...".
+// An empty path field becomes the network path "\" (log_lines_test), so the
+// files are "\zeltest0.txt" and "\zeltest1.txt": the root folder, which the
+// size check names "/...". zelnettest refuses an empty FOLDER (an unset
+// shell variable must not reach the root folder), so the run is given that
+// network path itself.
 TEST_P(EmptyPathTest, FilesResolveInTheRootFolder) {
   const bool real_root_had_file = fs::exists("/zeltest0.txt");
   const std::string root = disk_->path();
@@ -220,7 +223,7 @@ TEST_P(EmptyPathTest, FilesResolveInTheRootFolder) {
   ASSERT_TRUE(PrepareRoot(root, options.program));
   options.in_child = EnterRoot(root, GetParam().read_only);
 
-  const RunResult run = RunZelnettest("write", "", options);
+  const RunResult run = RunZelnettest("write", "\\", options);
 
   if (GetParam().read_only) {
     EXPECT_TRUE(
@@ -241,6 +244,40 @@ INSTANTIATE_TEST_SUITE_P(Roots, EmptyPathTest,
                                          EmptyPathCase{"ReadOnly", true}),
                          [](const auto& info) {
                            return std::string(info.param.name);
+                         });
+
+// "/" is the root folder, not the start of a UNC name: with the backslash
+// every folder gets, its files are "/\zeltest0.txt" and "/\zeltest1.txt",
+// which lie in the run's root folder.
+class RootFolderTest : public LocalFolderTest,
+                       public testing::WithParamInterface<const char*> {};
+
+TEST_P(RootFolderTest, SlashIsTheRootFolder) {
+  const bool real_root_had_file = fs::exists("/zeltest0.txt");
+  const std::string root = disk_->path();
+  RunOptions options;
+  ASSERT_TRUE(PrepareRoot(root, options.program));
+  options.in_child = EnterRoot(root, false);
+  const bool write = std::string(GetParam()) == "write";
+
+  const RunResult run = RunZelnettest(GetParam(), "/", options);
+
+  ExpectedLog limit;
+  limit.Created(0).LimitBlocksUpTo(kLimitBlocks);
+  limit.Created(1).LimitBlocksUpTo(kLimitBlocks);
+  EXPECT_TRUE(SameLog(run.lines, write ? CompleteWriteLog() : limit.lines()));
+  EXPECT_EQ(run.exit_code, 0);
+  const std::int64_t size = write ? kWriteTotal : kLimitBlocks * kLimitUnit;
+  EXPECT_EQ(FileSizeOf(root + "/zeltest0.txt"), size);
+  EXPECT_EQ(FileSizeOf(root + "/zeltest1.txt"), size);
+  EXPECT_EQ(fs::exists("/zeltest0.txt"), real_root_had_file)
+      << "the run reached the real root folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tests, RootFolderTest,
+                         testing::Values("write", "limit"),
+                         [](const auto& info) {
+                           return std::string(info.param);
                          });
 
 }  // namespace

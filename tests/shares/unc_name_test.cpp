@@ -3,6 +3,7 @@
 // mount table the test writes; the smbnetfs layout is also run for real in
 // share_run_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <optional>
@@ -122,6 +123,51 @@ TEST(UncFileApiTest, CifsMountTableLeadsToTheRealFolder) {
     EXPECT_EQ(api.CreateTestFile(unserved, false).error_code, ENOENT);
     EXPECT_EQ(api.OpenExclusiveRead(unserved).error_code, ENOENT);
   }
+}
+
+// The kernel's own line for a mount point whose name holds a blank, bytes
+// that are no character and control characters that the kernel does not
+// escape (a real tmpfs mounted there). The parser gives the name back byte
+// for byte, and the same line presented as a cifs mount of \\srv\share
+// leads the file layer into that folder.
+std::string KernelLineFor(const std::string& mount_point) {
+  const std::string table = ReadFile("/proc/self/mountinfo");
+  std::size_t start = 0;
+  while (start < table.size()) {
+    const std::size_t end = table.find('\n', start);
+    const std::string line = table.substr(start, end - start);
+    const auto entries = netwrite::ParseMountTable(line);
+    if (entries.size() == 1 && entries[0].mount_point == mount_point) {
+      return line;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
+}
+
+TEST(UncFileApiTest, HostileMountPointInTheKernelsTableIsKeptByteForByte) {
+  Scratch scratch;
+  ASSERT_EQ(scratch.problem(), "");
+  const std::string mount_point =
+      scratch.path() + "/share \xFF\r\v\f\x1B[2J-\xC3-end";
+  ASSERT_EQ(::mkdir(mount_point.c_str(), 0777), 0);
+  TmpfsMount disk(mount_point, "8m");
+  if (!disk.problem().empty()) GTEST_SKIP() << disk.problem();
+
+  std::string line = KernelLineFor(mount_point);
+  const std::size_t type = line.find(" - tmpfs ");
+  ASSERT_NE(type, std::string::npos) << line;
+  line = line.substr(0, type) + " - cifs //srv/share rw\n";
+  const std::string table = scratch.path() + "/mountinfo";
+  ASSERT_TRUE(WriteFile(table, line, 0644));
+  netwrite::PosixFileApi api(table);
+
+  const netwrite::OpenResult created =
+      api.CreateTestFile(R"(\\srv\share\zeltest0.txt)", false);
+  ASSERT_NE(created.handle, netwrite::kInvalidHandle) << created.error_code;
+  api.Close(created.handle);
+  EXPECT_EQ(FileSizeOf(mount_point + "/zeltest0.txt"), 0);
 }
 
 }  // namespace

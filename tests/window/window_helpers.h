@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <memory>
 
@@ -26,8 +26,8 @@ Control* ControlNamed(const QWidget* window, const char* name) {
   return window->findChild<Control*>(QLatin1String(name));
 }
 
-inline QTextEdit* LogView(const QWidget* window) {
-  return ControlNamed<QTextEdit>(window, "mmLog");
+inline QPlainTextEdit* LogView(const QWidget* window) {
+  return ControlNamed<QPlainTextEdit>(window, "mmLog");
 }
 
 // The colour that a line of the log view is shown in.
@@ -38,7 +38,7 @@ inline QColor LineColour(const QTextBlock& block) {
 }
 
 // The colours of the non-empty lines, top to bottom.
-inline QList<QColor> TextLineColours(const QTextEdit* log) {
+inline QList<QColor> TextLineColours(const QPlainTextEdit* log) {
   QList<QColor> colours;
   for (QTextBlock block = log->document()->begin(); block.isValid();
        block = block.next()) {
@@ -49,7 +49,7 @@ inline QList<QColor> TextLineColours(const QTextEdit* log) {
 
 // The log as its lines; every appended line ends in a line break, so a log
 // of n lines reads as n lines followed by an empty one.
-inline QStringList LogLines(const QTextEdit* log) {
+inline QStringList LogLines(const QPlainTextEdit* log) {
   return log->toPlainText().split(u'\n');
 }
 

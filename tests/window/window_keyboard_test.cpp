@@ -116,7 +116,7 @@ class WindowKeyboardTest : public QObject {
 
   void lettersAreTypedInTextFields() {
     auto* path = ControlNamed<QLineEdit>(window_.get(), "edtNetworkPath");
-    QTextEdit* log = LogView(window_.get());
+    QPlainTextEdit* log = LogView(window_.get());
     path->setFocus(Qt::TabFocusReason);
     path->end(false);
     QTest::keyClicks(path, "stc");

@@ -81,8 +81,8 @@ class WindowLayoutTest : public QObject {
   }
 
   void logViewSettings() {
-    const QTextEdit* log = LogView(window_.get());
-    QCOMPARE(log->lineWrapMode(), QTextEdit::WidgetWidth);
+    const QPlainTextEdit* log = LogView(window_.get());
+    QCOMPARE(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!log->isReadOnly());

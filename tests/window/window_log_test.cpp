@@ -76,7 +76,7 @@ class WindowLogTest : public QObject {
 
     window->AddLog(text.toStdU16String(), indented, error);
 
-    const QTextEdit* log = LogView(window.get());
+    const QPlainTextEdit* log = LogView(window.get());
     QCOMPARE(LogLines(log),
              QStringList{"    Error 2: before"} + lines + QStringList{""});
     QCOMPARE(TextLineColours(log), QList<QColor>{kRed} + colours);
@@ -87,7 +87,7 @@ class WindowLogTest : public QObject {
     const std::unique_ptr<TfrmMain> window = MakeWindow(files);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTextEdit* log = LogView(window.get());
+    QPlainTextEdit* log = LogView(window.get());
     window->AddLog(u"first", false, false);
     log->setFocus(Qt::TabFocusReason);
     log->moveCursor(QTextCursor::End);
@@ -117,7 +117,7 @@ class WindowLogTest : public QObject {
     QTest::mouseClick(start, Qt::LeftButton);
     QTest::mouseClick(start, Qt::LeftButton);
 
-    const QTextEdit* log = LogView(window.get());
+    const QPlainTextEdit* log = LogView(window.get());
     const QStringList run = CleanWriteRunLines();
     QCOMPARE(LogLines(log), run + run + QStringList{""});
     const auto text_lines = 2 * (run.size() - run.count(QString()));
@@ -132,7 +132,7 @@ class WindowLogTest : public QObject {
 
     window->CheckFileSize("missing.txt", 1024);
 
-    const QTextEdit* log = LogView(window.get());
+    const QPlainTextEdit* log = LogView(window.get());
     QCOMPARE(LogLines(log),
              (QStringList{"", "Comparing file size",
                           "    Cannot open file \"C:\\work\\missing.txt\". The "
@@ -151,7 +151,7 @@ class WindowLogTest : public QObject {
 
     QTest::mouseClick(ControlNamed(window.get(), "TntButton3"), Qt::LeftButton);
 
-    const QTextEdit* log = LogView(window.get());
+    const QPlainTextEdit* log = LogView(window.get());
     QVERIFY(log->verticalScrollBar()->maximum() > 0);
     QCOMPARE(log->verticalScrollBar()->value(),
              log->verticalScrollBar()->maximum());

@@ -1,0 +1,46 @@
+// The program's own standard descriptors and the signals that end it, one
+// implementation per system (standard_streams_posix.cpp,
+// standard_streams_win32.cpp).
+#ifndef CLI_STANDARD_STREAMS_H_
+#define CLI_STANDARD_STREAMS_H_
+
+#include <cstddef>
+#include <string>
+
+namespace cli {
+
+inline constexpr int kStandardOutput = 1;
+
+// Called first thing: makes sure descriptors 0, 1 and 2 are open, so that
+// no test file can be given the number of a closed one (with standard
+// output closed, the first test file would otherwise receive the log).
+// Returns whether standard output was closed: its lines cannot reach
+// anyone, which is an output error. Also makes a reader that went away an
+// error of the write (EPIPE) instead of a signal that kills the run midway.
+bool OpenStandardStreams();
+
+// Writes all n bytes to fd, however many calls it takes: 0, or the error
+// code of the call that failed.
+int WriteAll(int fd, const char* data, std::size_t n);
+
+// Closes fd after its last write: 0, or the error the close reported (a
+// file on a network file system may report a lost write only then).
+int CloseOutput(int fd);
+
+// The system's text for an error code of the calls above.
+std::string ErrorText(int code);
+
+// Ctrl-C, a hang-up or a request to terminate must not lose the lines that
+// were logged but not yet written. The thread that runs the tests holds
+// these signals (so its file calls are never cut short by them either) and
+// the threads it starts inherit that; the output's own thread takes them,
+// writes what it has, and then ends the process by the same signal.
+void HoldTerminationSignals();
+void TakeTerminationSignals();
+// The signal taken so far, or 0.
+int TakenTerminationSignal();
+[[noreturn]] void EndBySignal(int signal_number);
+
+}  // namespace cli
+
+#endif  // CLI_STANDARD_STREAMS_H_

@@ -1,0 +1,41 @@
+// On Windows a closed standard handle is not handed to the next file
+// opened, so there is nothing to reopen; only its absence is reported.
+#include <io.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/standard_streams.h"
+
+namespace cli {
+
+bool OpenStandardStreams() { return ::_get_osfhandle(kStandardOutput) < 0; }
+
+// Standard output stays in text mode, so lines end in CR LF as Windows
+// programs expect; the C library then counts the bytes it wrote, CRs
+// included, in a way of its own, so the count is not used to resume: a
+// blocking write either takes everything or fails.
+int WriteAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const unsigned piece =
+        n > 0x10000000 ? 0x10000000 : static_cast<unsigned>(n);
+    if (::_write(fd, data, piece) < 0) return errno;
+    data += piece;
+    n -= piece;
+  }
+  return 0;
+}
+
+int CloseOutput(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
+
+std::string ErrorText(int code) { return std::strerror(code); }
+
+// Ctrl-C ends a console program at once, as before; there is no signal to
+// hold or take.
+void HoldTerminationSignals() {}
+void TakeTerminationSignals() {}
+int TakenTerminationSignal() { return 0; }
+void EndBySignal(int signal_number) { std::_Exit(128 + signal_number); }
+
+}  // namespace cli
