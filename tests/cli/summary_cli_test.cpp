@@ -293,6 +293,29 @@ TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
   FAIL() << "no address space limit let the program start";
 }
 
+// The chart's path is said as the text forms show words from outside: no
+// byte of it reaches the terminal as a control character.
+TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
+  const std::string chart = (dir_ / "no\x1b[2J").string() + "/c.svg";
+  const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" +
+                         (dir_ / "no\\x1B[2J").string() + "/c.svg'\n");
+}
+
+// With -q only the summary is written, so a failed output shows there:
+// the summary goes the log's way and its failure gives exit status 4.
+TEST_F(SummaryCliTest, SummaryIntoAFullOutputExitsFour) {
+  const std::string command = std::string(ZELNETTEST_PATH) +
+                              " -q write '" + folder_.string() +
+                              "' >/dev/full";
+  const Outcome run = RunProgram({"sh", "-c", command}, scratch_);
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("zelnettest: cannot write standard output: "),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(SummaryCliTest, PlotWithoutAFileIsAUsageError) {
   const Outcome run = Zelnettest({"limit", folder_, "--plot"});
   EXPECT_EQ(run.status, 2);
