@@ -20,6 +20,7 @@
 #include "cli/printer.h"
 #include "netwrite/utf16.h"
 #include "tests/cli/json_line_reader.h"
+#include "tests/cli/text_lines.h"
 #include "tests/sanitizers.h"
 
 namespace {
@@ -150,15 +151,7 @@ Outcome RunZelnettest(const std::vector<std::string>& args,
   return outcome;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // terminal
-    lines.push_back(line);
-  }
-  return lines;
-}
+using cli_test::Lines;
 
 class CliTest : public testing::Test {
  protected:

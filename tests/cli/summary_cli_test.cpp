@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/text_lines.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,12 +58,7 @@ Outcome RunProgram(const std::vector<std::string>& argv,
   return outcome;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using cli_test::Lines;
 
 class SummaryCliTest : public testing::Test {
  protected:
