@@ -83,22 +83,6 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::string JsonEscaped(const std::string& utf8) {
-  std::string out;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c == 0x7F) {
-      AppendJsonUnitEscape(out, c);
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 void AppendShown(std::string& out, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     i = AppendAsciiRun<false>(out, text, i);

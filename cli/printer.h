@@ -24,9 +24,6 @@ enum class OutputForm { kPlain, kColour, kJsonLines };
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD. Nothing is escaped.
 std::string ToUtf8(std::u16string_view text);
 
-// The UTF-8 text escaped for a JSON string (without the quotation marks).
-std::string JsonEscaped(const std::string& utf8);
-
 // Appends the text as the text forms show it, in UTF-8: control characters
 // (U+0000-U+001F, U+007F, U+0080-U+009F) as \xNN with the code in two
 // upper-case hex digits; a lone U+DC80-U+DCFF, which stands for a byte of a

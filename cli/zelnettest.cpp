@@ -1,10 +1,13 @@
 // zelnettest: the write test and the limit test without a window.
-//   zelnettest [--json] [--color=auto|always|never] write|limit FOLDER
-// Every log line reaches standard output promptly (see live_output.h).
-// Exit status: 0 when no error line was logged, 1 when one was, 2 for a
-// usage error, 3 when an exception that the tests do not catch ended the
-// run, 4 when standard output could not be written (the run then stops at
-// its next line, since nobody would see its result).
+//   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
+//              write|limit FOLDER
+// Every log line reaches standard output promptly (see live_output.h), and
+// a summary line per test file follows the log. Exit status: 0 when no
+// error line was logged, 1 when one was, 2 for a usage error (also a chart
+// file that cannot be created), 3 when an exception that the tests do not
+// catch ended the run (or the chart could not be written), 4 when standard
+// output could not be written (the run then stops at its next line, since
+// nobody would see its result).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +19,7 @@
 
 #include "cli/live_output.h"
 #include "cli/printer.h"
+#include "cli/run_report.h"
 #include "cli/standard_streams.h"
 #include "netwrite/file_api.h"
 #include "netwrite/limit_run.h"
@@ -38,10 +42,16 @@ constexpr char kUsage[] =
     "          and zeltest1.txt (uncached), then compare the file sizes\n"
     "  limit   rewrite both files with blocks of 512 bytes, 1024, ... up to\n"
     "          1 MiB, stopping at the first block that fails\n"
+    "After the log, one summary line per test file tells what it took.\n"
     "\n"
     "  --color=WHEN  show error lines in red: auto (default; only on a\n"
     "                terminal, and not when NO_COLOR is set), always, never\n"
-    "  --json        print one JSON object per log line\n"
+    "  --json        print one JSON object per log line (a block's outcome\n"
+    "                with the write call's time, \"elapsed_us\"), then one\n"
+    "                {\"summary\": ...} object per test file\n"
+    "  --plot=FILE   write a chart of each write's time and throughput by\n"
+    "                block size to FILE, an SVG picture (also --plot FILE)\n"
+    "  -q, --quiet   print only the summary, one line per test file\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -57,6 +67,8 @@ struct Options {
   bool json = false;
   Test test = Test::kWrite;
   std::string folder;
+  bool quiet = false;
+  std::string plot;
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -108,6 +120,13 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       return kExitClean;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg.rfind("--plot=", 0) == 0 && arg.size() > 7) {
+      options.plot = arg.substr(7);
+    } else if (arg == "--plot") {
+      if (++i == argc) return UsageError("--plot needs a FILE");
+      options.plot = argv[i];
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -150,26 +169,56 @@ cli::OutputForm FormFor(const Options& options) {
              : cli::OutputForm::kPlain;
 }
 
-// Runs the chosen test; returns its exit status, and the message of an
-// exception that ended it, which is said after the log's last lines.
+cli::ReportOptions ReportOptionsFor(const Options& options,
+                                    const std::u16string& folder) {
+  cli::ReportOptions report;
+  report.test = options.test == Test::kWrite ? cli::TestKind::kWrite
+                                             : cli::TestKind::kLimit;
+  report.folder = folder;
+  report.json = options.json;
+  report.quiet = options.quiet;
+  report.plot_path = options.plot;
+  return report;
+}
+
+std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
+                             const Options& options) {
+  return std::string("cannot ") + what + " the chart file '" +
+         Shown(api, options.plot) + "'";
+}
+
+// Runs the chosen test, then its summary and chart; returns its exit
+// status, and the message of an error that ended it, which is said after
+// the log's last lines.
 int RunTest(const Options& options, netwrite::FileApi& api,
             cli::LineOutput& out, std::string& message) {
-  cli::LinePrinter printer(out, FormFor(options));
+  cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
+  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
+  if (!report.OpenPlot()) {
+    message = ChartFileMessage(api, "create", options);
+    return kExitUsage;
+  }
   try {
     if (options.test == Test::kWrite) {
-      netwrite::RunWriteTest(path_text, printer, api);
+      netwrite::RunWriteTest(path_text, report.sink(), report.api());
     } else {
-      netwrite::RunLimitTest(path_text, printer, api);
+      netwrite::RunLimitTest(path_text, report.sink(), report.api());
+    }
+    if (!report.Finish()) {
+      message = ChartFileMessage(api, "write", options);
+      return kExitUncaught;
     }
   } catch (const cli::OutputFailed&) {
+    report.Abandon();
     return kExitOutputFailed;  // said once, when the output is finished
   } catch (const std::exception& e) {
+    report.Abandon();
     message = Shown(api, e.what());
     return kExitUncaught;
   }
-  return printer.logged_error() ? kExitErrorLogged : kExitClean;
+  return report.logged_error() ? kExitErrorLogged : kExitClean;
 }
 
 // Delivers what is left of the output and closes it, then says the

@@ -20,6 +20,7 @@
 #include "cli/printer.h"
 #include "netwrite/utf16.h"
 #include "tests/cli/json_line_reader.h"
+#include "tests/cli/text_lines.h"
 #include "tests/sanitizers.h"
 
 namespace {
@@ -150,15 +151,7 @@ Outcome RunZelnettest(const std::vector<std::string>& args,
   return outcome;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // terminal
-    lines.push_back(line);
-  }
-  return lines;
-}
+using cli_test::Lines;
 
 class CliTest : public testing::Test {
  protected:
@@ -177,7 +170,7 @@ TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
   const Outcome run = RunZelnettest({"write", dir_.string()});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 32u) << run.out;
+  ASSERT_EQ(lines.size(), 35u) << run.out;  // the log, a blank, the summary
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "Creating buffered test file on network drive");
   EXPECT_EQ(lines[2], "    File created.");
@@ -185,6 +178,11 @@ TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
   EXPECT_EQ(lines[15], "    File size is consistent.");
   EXPECT_EQ(lines[17], "Creating non-buffered test file on network drive");
   EXPECT_EQ(lines[31], "    File size is consistent.");
+  EXPECT_EQ(lines[32], "");
+  EXPECT_EQ(
+      lines[34],
+      "Summary: zeltest1.txt (unbuffered): 5 of 5 blocks written in full; "
+      "file size consistent (10486784 bytes)");
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);  // not a terminal
 }
 
@@ -207,7 +205,14 @@ TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
       "",
       "Comparing file size",
       "    Cannot open file \"" + Missing() +
-          "/zeltest1.txt\". No such file or directory"};
+          "/zeltest1.txt\". No such file or directory",
+      "",
+      "Summary: zeltest0.txt (buffered): not created, error 2: No such file "
+      "or directory; size not checked: Cannot open file \"" +
+          Missing() + "/zeltest0.txt\". No such file or directory",
+      "Summary: zeltest1.txt (unbuffered): not created, error 2: No such "
+      "file or directory; size not checked: Cannot open file \"" +
+          Missing() + "/zeltest1.txt\". No such file or directory"};
   EXPECT_EQ(Lines(run.out), expected);
 }
 
@@ -215,10 +220,11 @@ TEST_F(CliTest, JsonPrintsOneObjectPerLine) {
   const Outcome run = RunZelnettest({"--json", "limit", Missing()});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), 10u);  // the log, then a summary per file
   EXPECT_EQ(lines[0], R"({"text": "", "indented": false, "error": false})");
   EXPECT_EQ(lines[2], R"({"text": "Invalid file handle returned: 4294967295", )"
                       R"("indented": true, "error": true})");
+  EXPECT_EQ(lines[8].rfind(R"({"summary": {"test": "limit", )", 0), 0u);
 }
 
 struct ColourCase {
@@ -242,11 +248,13 @@ TEST_P(ColourTest, ErrorLinesAreRedOnlyWhenWanted) {
       RunZelnettest(args, GetParam().stdout_kind, GetParam().env);
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 14u) << run.out;
+  ASSERT_EQ(lines.size(), 17u) << run.out;  // the log, a blank, the summary
   if (GetParam().red) {
     EXPECT_EQ(lines[3],
               "\x1b[31m    Error 2: No such file or directory\x1b[0m");
     EXPECT_EQ(lines[1], "Creating buffered test file on network drive");
+    EXPECT_EQ(lines[15].rfind("\x1b[31mSummary: zeltest0.txt (buffered)", 0),
+              0u);
   } else {
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   }
@@ -378,6 +386,11 @@ struct HostileNameCase {
 class HostileNameTest : public CliTest,
                         public testing::WithParamInterface<HostileNameCase> {};
 
+// What follows the log of a run: in the text forms a blank line and one
+// summary line per test file, in JSON one summary object per file.
+constexpr std::size_t kTextSummaryLines = 3;
+constexpr std::size_t kJsonSummaryLines = 2;
+
 // Whether text holds a byte or UTF-8 sequence a terminal acts on: C0
 // other than the line feed, DEL, or C1 (U+0080-U+009F, C2 80-C2 9F).
 bool HoldsControls(const std::string& text) {
@@ -415,7 +428,7 @@ TEST_P(HostileNameTest, TextFormsShowTheNameEscaped) {
   const Outcome run = RunZelnettest({"--color=always", "write", folder});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 14u) << run.out;
+  ASSERT_EQ(lines.size(), 14u + kTextSummaryLines) << run.out;
   const std::string kRed = "\x1b[31m", kOff = "\x1b[0m";
   EXPECT_EQ(lines[6], kRed + "    Cannot open file \"" + shown +
                           "/zeltest0.txt\". No such file or directory" + kOff);
@@ -436,9 +449,9 @@ TEST_P(HostileNameTest, JsonKeepsTheExactName) {
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(HoldsControls(run.out));
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 14u) << run.out;
-  for (const std::string& line : lines) {
-    EXPECT_TRUE(json_line::ReadLine(line).has_value()) << line;
+  ASSERT_EQ(lines.size(), 14u + kJsonSummaryLines) << run.out;
+  for (std::size_t i = 0; i < 14u; ++i) {
+    EXPECT_TRUE(json_line::ReadLine(lines[i]).has_value()) << lines[i];
   }
   const std::optional<json_line::Line> cannot = json_line::ReadLine(lines[6]);
   ASSERT_TRUE(cannot.has_value());
@@ -586,7 +599,7 @@ TEST_P(LocaleTest, OutputIsUtf8) {
                     {"LC_ALL=" + GetParam().locale, "LOCPATH=" + locales_});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 14u) << run.out;
+  ASSERT_EQ(lines.size(), 14u + kTextSummaryLines) << run.out;
   EXPECT_EQ(lines[6], "    Cannot open file \"" + Missing() +
                           "/caf\xC3\xA9\\x85/zeltest0.txt\". No such file or "
                           "directory");
@@ -616,7 +629,7 @@ TEST_F(CliTest, LinesAreWrittenInBatches) {
       {"/usr/bin/strace", "-f", "-qq", "-e", "trace=write", "-o", trace});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 8198u);
+  ASSERT_EQ(lines.size(), 8198u + kTextSummaryLines);
   std::ifstream in(trace);
   std::size_t output_writes = 0;
   for (std::string call; std::getline(in, call);) {

@@ -1,7 +1,9 @@
 # Checks that every option `zelnettest --help` lists is described in the
 # man page, so that the two cannot drift apart.
-#   cmake -DZELNETTEST=<program> -DMAN_PAGE=<zelnettest.1> -P man_page_options.cmake
-execute_process(COMMAND "${ZELNETTEST}" --help
+#   cmake -DZELNETTEST=<program> -DMAN_PAGE=<zelnettest.1>
+#         [-DEMULATOR=wine] -P man_page_options.cmake
+# A cross-built zelnettest.exe runs through its emulator.
+execute_process(COMMAND ${EMULATOR} "${ZELNETTEST}" --help
   OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zelnettest --help exited with ${status}")

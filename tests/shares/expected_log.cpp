@@ -64,6 +64,19 @@ std::optional<bool> ReadFlag(std::string_view json, std::string_view name,
   return std::nullopt;
 }
 
+// A block's outcome line ends with the write call's time, which no
+// expected log can know: read past it.
+void SkipElapsed(std::string_view json, std::size_t& at) {
+  constexpr std::string_view kKey = ", \"elapsed_us\": ";
+  if (json.substr(at, kKey.size()) != kKey) return;
+  std::size_t end = at + kKey.size();
+  while (end < json.size() &&
+         ((json[end] >= '0' && json[end] <= '9') || json[end] == '.')) {
+    ++end;
+  }
+  at = end;
+}
+
 std::string Describe(const LogLine& line) {
   return std::string(line.indented ? "    " : "") + "\"" + line.text + "\"" +
          (line.error ? " (red)" : "");
@@ -84,7 +97,9 @@ std::optional<LogLine> ParseJsonLine(const std::string& json) {
   const std::optional<bool> indented = ReadFlag(json, "indented", at);
   if (!indented) return std::nullopt;
   const std::optional<bool> error = ReadFlag(json, "error", at);
-  if (!error || json.substr(at) != "}") return std::nullopt;
+  if (!error) return std::nullopt;
+  SkipElapsed(json, at);
+  if (json.substr(at) != "}") return std::nullopt;
   line.indented = *indented;
   line.error = *error;
   return line;

@@ -1,0 +1,25 @@
+// The chart of a run: how long each write call took, and the throughput it
+// gave, against the block size, for both test files, with the failed
+// blocks marked. A standalone SVG document that a browser opens.
+#ifndef CLI_SVG_PLOT_H_
+#define CLI_SVG_PLOT_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/run_summary.h"
+
+namespace cli {
+
+// The whole SVG document, UTF-8.
+std::string SvgPlot(const std::vector<FileSummary>& files, TestKind test,
+                    const std::u16string& folder);
+
+// Text as SVG character data: markup characters as references; control
+// characters and the raw bytes of a name (U+DC80..U+DCFF) as \xNN, since XML
+// cannot hold them; any other lone surrogate as U+FFFD.
+std::string XmlText(const std::u16string& text);
+
+}  // namespace cli
+
+#endif  // CLI_SVG_PLOT_H_

@@ -1,0 +1,322 @@
+// zelnettest's summary, JSON summary and chart, run as a process on real
+// folders, and checked by the tools a user would open them with.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/text_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program (found in PATH) with standard output and error in files.
+Outcome RunProgram(const std::vector<std::string>& argv,
+                   const fs::path& scratch) {
+  const fs::path out = scratch / "stdout";
+  const fs::path err = scratch / "stderr";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out_fd, STDOUT_FILENO);
+    ::dup2(err_fd, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+      args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = ReadFile(out);
+  outcome.err = ReadFile(err);
+  return outcome;
+}
+
+using cli_test::Lines;
+
+class SummaryCliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = "/dev/shm/zelsummary-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    scratch_ = dir_ / "scratch";
+    folder_ = dir_ / "folder";
+    fs::create_directory(scratch_);
+    fs::create_directory(folder_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome Zelnettest(std::vector<std::string> args) {
+    args.insert(args.begin(), ZELNETTEST_PATH);
+    return RunProgram(args, scratch_);
+  }
+
+  fs::path dir_;
+  fs::path scratch_;
+  fs::path folder_;
+};
+
+struct QuietCase {
+  const char* name;
+  const char* test;
+  bool missing;
+  int status;
+  std::string first;
+};
+// Shown in the test list and in failure messages.
+void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
+
+class QuietTest : public SummaryCliTest,
+                  public testing::WithParamInterface<QuietCase> {};
+
+// -q prints the summary alone, and exits as the full run does.
+TEST_P(QuietTest, OnlyTheSummaryAndTheSameExitStatus) {
+  const std::string folder =
+      GetParam().missing ? (folder_ / "missing").string() : folder_.string();
+  const Outcome full = Zelnettest({GetParam().test, folder});
+  const Outcome quiet = Zelnettest({"--quiet", GetParam().test, folder});
+  const Outcome q = Zelnettest({"-q", GetParam().test, folder});
+
+  EXPECT_EQ(quiet.status, GetParam().status) << quiet.err;
+  EXPECT_EQ(full.status, GetParam().status);
+  const std::vector<std::string> lines = Lines(quiet.out);
+  ASSERT_EQ(lines.size(), 2u) << quiet.out;
+  EXPECT_EQ(lines[0], GetParam().first);
+  EXPECT_EQ(lines[1].rfind("Summary: zeltest1.txt (unbuffered): ", 0), 0u);
+  // The full output ends with the same two lines after a blank one.
+  const std::vector<std::string> all = Lines(full.out);
+  ASSERT_GT(all.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+            (std::vector<std::string>{"", lines[0], lines[1]}));
+  EXPECT_EQ(q.out, quiet.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietTest,
+    testing::Values(
+        QuietCase{"LimitClean", "limit", false, 0,
+                  "Summary: zeltest0.txt (buffered): every block size from "
+                  "512 to 1048576 bytes written in full"},
+        QuietCase{"LimitMissingFolder", "limit", true, 1,
+                  "Summary: zeltest0.txt (buffered): not created, error 2: "
+                  "No such file or directory"},
+        QuietCase{"WriteClean", "write", false, 0,
+                  "Summary: zeltest0.txt (buffered): 5 of 5 blocks written "
+                  "in full; file size consistent (10486784 bytes)"}),
+    [](const testing::TestParamInfo<QuietCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Every line of --json output parses; the summary objects have the named
+// fields with their types, and every block outcome its write time.
+constexpr char kCheckJson[] = R"(
+import json, sys
+test = sys.argv[2]
+lines = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+summaries = [line["summary"] for line in lines if "summary" in line]
+log = [line for line in lines if "summary" not in line]
+assert len(summaries) == 2, summaries
+assert lines[-2:] == [{"summary": s} for s in summaries], "summary comes last"
+for line in log:
+    outcome = line["text"] == "Block written." or line["text"].startswith(
+        "Block write failed.  BytesWritten: ")
+    assert ("elapsed_us" in line) == outcome, line
+    if outcome:
+        assert isinstance(line["elapsed_us"], (int, float)), line
+        assert line["elapsed_us"] >= 0, line
+fields = {"test": str, "folder": str, "file": str, "buffered": bool,
+          "created": bool, "blocks_tried": int, "blocks_written": int,
+          "largest_written": int, "failed_block": (int, type(None)),
+          "failed_count": (int, type(None)), "error_code": (int, type(None)),
+          "error_text": (str, type(None))}
+if test == "write":
+    fields.update({"expected": (int, type(None)), "actual": (int, type(None)),
+                   "consistent": (bool, type(None)),
+                   "size_check_error": (str, type(None))})
+for index, s in enumerate(summaries):
+    assert set(s) == set(fields), sorted(s)
+    for name, kind in fields.items():
+        assert isinstance(s[name], kind), (name, s[name])
+    assert s["test"] == test and s["file"] == "zeltest%d.txt" % index
+    assert s["buffered"] == (index == 0)
+print(json.dumps(summaries))
+)";
+
+struct JsonCase {
+  const char* name;
+  const char* test;
+  bool missing;
+  // Facts of file 0 as Python sees them.
+  std::string facts;
+};
+// Shown in the test list and in failure messages.
+void PrintTo(const JsonCase& c, std::ostream* out) { *out << c.name; }
+
+class JsonSummaryTest : public SummaryCliTest,
+                        public testing::WithParamInterface<JsonCase> {};
+
+TEST_P(JsonSummaryTest, ParsesWithTheNamedFields) {
+  const std::string folder =
+      GetParam().missing ? (folder_ / "missing").string() : folder_.string();
+  const Outcome run = Zelnettest({"--json", GetParam().test, folder});
+  const fs::path json = scratch_ / "run.json";
+  std::ofstream(json) << run.out;
+  const Outcome check = RunProgram(
+      {"python3", "-c", kCheckJson, json.string(), GetParam().test}, scratch_);
+  ASSERT_EQ(check.status, 0) << check.err << run.out;
+  EXPECT_NE(check.out.find(GetParam().facts), std::string::npos) << check.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonSummaryTest,
+    testing::Values(
+        JsonCase{"WriteClean", "write", false,
+                 R"("created": true, "blocks_tried": 5, "blocks_written": 5, )"
+                 R"("largest_written": 4194304, "failed_block": null, )"
+                 R"("failed_count": null, "error_code": null, )"
+                 R"("error_text": null, "expected": 10486784, )"
+                 R"("actual": 10486784, "consistent": true, )"
+                 R"("size_check_error": null})"},
+        JsonCase{"LimitClean", "limit", false,
+                 R"("blocks_tried": 2048, "blocks_written": 2048, )"
+                 R"("largest_written": 1048576, "failed_block": null)"},
+        JsonCase{"WriteMissingFolder", "write", true,
+                 R"("created": false, "blocks_tried": 0, )"
+                 R"("blocks_written": 0, "largest_written": 0, )"
+                 R"("failed_block": null, "failed_count": null, )"
+                 R"("error_code": 2, "error_text": "No such file or )"
+                 R"(directory", "expected": null, "actual": null, )"
+                 R"("consistent": null, "size_check_error": "Cannot open )"
+                 R"(file)"}),
+    [](const testing::TestParamInfo<JsonCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The chart opens as XML and renders to a picture of its own size, also
+// for a folder whose name holds what XML cannot (an escape character) and
+// markup characters.
+TEST_F(SummaryCliTest, ChartParsesAsXmlAndRenders) {
+  const fs::path odd = folder_ / "a&<b>\x1b[2J";
+  fs::create_directory(odd);
+  for (const char* test : {"limit", "write"}) {
+    SCOPED_TRACE(test);
+    const fs::path chart = scratch_ / (std::string(test) + ".svg");
+    const Outcome run =
+        Zelnettest({"-q", "--plot", chart.string(), test, odd.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Outcome xml =
+        RunProgram({"xmllint", "--noout", chart.string()}, scratch_);
+    EXPECT_EQ(xml.status, 0) << xml.err;
+    EXPECT_NE(ReadFile(chart).find("a&amp;&lt;b&gt;\\x1B[2J"),
+              std::string::npos);
+    const fs::path png = scratch_ / (std::string(test) + ".png");
+    const Outcome render = RunProgram(
+        {"rsvg-convert", chart.string(), "-o", png.string()}, scratch_);
+    ASSERT_EQ(render.status, 0) << render.err;
+    // PNG: the signature, then IHDR with the width and height.
+    const std::string picture = ReadFile(png);
+    ASSERT_GT(picture.size(), 24u);
+    EXPECT_EQ(picture.substr(1, 3), "PNG");
+    EXPECT_EQ(picture.substr(16, 8),
+              std::string("\0\0\x03\x70\0\0\x02\x94", 8));  // 880 x 660
+  }
+}
+
+TEST_F(SummaryCliTest, PlotEqualsFormTakesTheFileToo) {
+  const fs::path chart = scratch_ / "c.svg";
+  const Outcome run =
+      Zelnettest({"--plot=" + chart.string(), "-q", "write", folder_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(chart).rfind("<?xml", 0), 0u);
+}
+
+// A chart that cannot be written is known before the test runs: nothing
+// is written to the folder.
+TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
+  const std::string chart = (dir_ / "no" / "such" / "c.svg").string();
+  const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "zelnettest: cannot create the chart file '" + chart + "'\n");
+  EXPECT_FALSE(fs::exists(folder_ / "zeltest0.txt"));
+}
+
+// A run that an unexpected error ends (here: no memory for a block, as in
+// cli_test.cpp) has no summary and leaves no chart file behind.
+TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
+  const fs::path chart = scratch_ / "c.svg";
+  constexpr long kStep = 256 * 1024;
+  for (long limit = 4 << 20; limit <= 64 << 20; limit += kStep) {
+    const Outcome run =
+        RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
+                    "--plot", chart.string(), "write", folder_.string()},
+                   scratch_);
+    // Too small to start at all.
+    if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
+    EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
+    EXPECT_EQ(run.out.find("Summary: "), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(chart));
+    return;
+  }
+  FAIL() << "no address space limit let the program start";
+}
+
+// The chart's path is said as the text forms show words from outside: no
+// byte of it reaches the terminal as a control character.
+TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
+  const std::string chart = (dir_ / "no\x1b[2J").string() + "/c.svg";
+  const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" +
+                         (dir_ / "no\\x1B[2J").string() + "/c.svg'\n");
+}
+
+// With -q only the summary is written, so a failed output shows there:
+// the summary goes the log's way and its failure gives exit status 4.
+TEST_F(SummaryCliTest, SummaryIntoAFullOutputExitsFour) {
+  const std::string command = std::string(ZELNETTEST_PATH) +
+                              " -q write '" + folder_.string() +
+                              "' >/dev/full";
+  const Outcome run = RunProgram({"sh", "-c", command}, scratch_);
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("zelnettest: cannot write standard output: "),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(SummaryCliTest, PlotWithoutAFileIsAUsageError) {
+  const Outcome run = Zelnettest({"limit", folder_, "--plot"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--plot needs a FILE"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// zelnettest's summary lines (-q) against real folders that answer in each
+// way a share can: all is well, the folder is missing, the disk fills up,
+// unbuffered writes are refused; and on a live Samba share, with its chart.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/shares/fixtures.h"
+#include "tests/shares/share_fixture.h"
+#include "tests/shares/system.h"
+#include "tests/shares/zelnettest_run.h"
+
+namespace shares {
+namespace {
+
+enum class Place { kTmpfs, kMissingFolder, kSectorDisk };
+
+struct SummaryCase {
+  const char* name;
+  Place place;
+  const char* test;
+  const char* disk_size;  // kTmpfs
+  int exit_code;
+  // The summary of each file after "Summary: zeltestN.txt (mode): ";
+  // FOLDER stands for the folder's path.
+  std::string files[2];
+};
+// Shown in the test list and in failure messages.
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Replaced(std::string text, const std::string& folder) {
+  const std::string marker = "FOLDER";
+  for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
+    text.replace(at, marker.size(), folder);
+  }
+  return text;
+}
+
+class SummaryTest : public testing::TestWithParam<SummaryCase> {
+ protected:
+  void SetUp() override {
+    const std::string missing =
+        GetParam().place == Place::kSectorDisk
+            ? MissingPrerequisite({"losetup", "mkfs.ext4"})
+            : LocalPrerequisite();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_EQ(scratch_.problem(), "");
+    switch (GetParam().place) {
+      case Place::kMissingFolder:
+        folder_ = scratch_.path() + "/missing";
+        break;
+      case Place::kTmpfs:
+        tmpfs_ = std::make_unique<TmpfsMount>(scratch_.path() + "/tmpfs",
+                                              GetParam().disk_size);
+        if (!tmpfs_->problem().empty()) GTEST_SKIP() << tmpfs_->problem();
+        folder_ = tmpfs_->path();
+        break;
+      case Place::kSectorDisk:
+        disk_ = std::make_unique<SectorDiskMount>(scratch_.path() + "/disk.img",
+                                                  scratch_.path() + "/disk");
+        if (!disk_->problem().empty()) GTEST_SKIP() << disk_->problem();
+        folder_ = disk_->path();
+        break;
+    }
+  }
+  void TearDown() override {
+    tmpfs_.reset();
+    disk_.reset();
+  }
+
+  Scratch scratch_;
+  std::unique_ptr<TmpfsMount> tmpfs_;
+  std::unique_ptr<SectorDiskMount> disk_;
+  std::string folder_;
+};
+
+TEST_P(SummaryTest, OneLinePerFile) {
+  // Large heap blocks as fresh mappings, never by chance sector-aligned
+  // (see direct_io_test.cpp).
+  std::string output;
+  const int exit_code =
+      RunCommand({"env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
+                  ZelnettestPath(), "-q", GetParam().test, folder_},
+                 &output);
+
+  EXPECT_EQ(exit_code, GetParam().exit_code);
+  const std::string expected = "Summary: zeltest0.txt (buffered): " +
+                               Replaced(GetParam().files[0], folder_) +
+                               "\nSummary: zeltest1.txt (unbuffered): " +
+                               Replaced(GetParam().files[1], folder_) + "\n";
+  EXPECT_EQ(output, expected);
+}
+
+const std::string kAllFive =
+    "5 of 5 blocks written in full; file size consistent (10486784 bytes)";
+const std::string kEverySize =
+    "every block size from 512 to 1048576 bytes written in full";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SummaryTest,
+    testing::Values(
+        // tmpfs takes unaligned unbuffered writes of any size, unlike the
+        // root disk's ext4, which refuses some.
+        SummaryCase{"WriteClean",
+                    Place::kTmpfs,
+                    "write",
+                    "32m",
+                    0,
+                    {kAllFive, kAllFive}},
+        SummaryCase{"LimitClean",
+                    Place::kTmpfs,
+                    "limit",
+                    "32m",
+                    0,
+                    {kEverySize, kEverySize}},
+        SummaryCase{
+            "WriteMissingFolder",
+            Place::kMissingFolder,
+            "write",
+            "",
+            1,
+            {"not created, error 2: No such file or directory; size not "
+             "checked: Cannot open file \"FOLDER/zeltest0.txt\". No such "
+             "file or directory",
+             "not created, error 2: No such file or directory; size not "
+             "checked: Cannot open file \"FOLDER/zeltest1.txt\". No such "
+             "file or directory"}},
+        SummaryCase{"LimitMissingFolder",
+                    Place::kMissingFolder,
+                    "limit",
+                    "",
+                    1,
+                    {"not created, error 2: No such file or directory",
+                     "not created, error 2: No such file or directory"}},
+        // 3 MiB: the 2 MiB block gets what is left of the disk.
+        SummaryCase{
+            "WriteFullDisk",
+            Place::kTmpfs,
+            "write",
+            "3m",
+            1,
+            {"2 of 5 blocks written in full; first failed block 2097152 "
+             "bytes (BytesWritten: 2096128), error 0: Success; file size "
+             "inconsistent: expected 1049600, actual 3145728",
+             "0 of 5 blocks written in full; first failed block 1024 bytes "
+             "(BytesWritten: -1), error 28: No space left on device; file "
+             "size consistent (0 bytes)"}},
+        // 64 KiB: the limit test's first file takes the whole disk.
+        SummaryCase{
+            "LimitFullDisk",
+            Place::kTmpfs,
+            "limit",
+            "64k",
+            1,
+            {"largest block written in full 65536 bytes; first failed "
+             "block 66048 bytes (BytesWritten: 65536), error 0: Success",
+             "no block written in full; first failed block 512 bytes "
+             "(BytesWritten: -1), error 28: No space left on device"}},
+        SummaryCase{
+            "WriteRefusedUnbuffered",
+            Place::kSectorDisk,
+            "write",
+            "",
+            1,
+            {kAllFive,
+             "0 of 5 blocks written in full; first failed block 1024 bytes "
+             "(BytesWritten: -1), error 22: Invalid argument; file size "
+             "consistent (0 bytes)"}},
+        SummaryCase{"LimitRefusedUnbuffered",
+                    Place::kSectorDisk,
+                    "limit",
+                    "",
+                    1,
+                    {kEverySize,
+                     "no block written in full; first failed block 512 "
+                     "bytes (BytesWritten: -1), error 22: Invalid argument"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The limit test through Samba and smbnetfs: both files take every size,
+// and the chart of it is a well-formed SVG document.
+TEST_F(ShareTest, LimitSummaryAndChartOnTheShare) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint missing";
+  const std::string chart = scratch_.path() + "/limit.svg";
+  std::string output;
+  const int exit_code = RunCommand({ZelnettestPath(), "-q", "--plot", chart,
+                                    "limit", MountedShare("public")},
+                                   &output);
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(output, "Summary: zeltest0.txt (buffered): " + kEverySize +
+                        "\nSummary: zeltest1.txt (unbuffered): " + kEverySize +
+                        "\n");
+  EXPECT_EQ(RunCommand({"xmllint", "--noout", chart}, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace shares
