@@ -9,32 +9,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/linux}"
+# shellcheck source=share_session.sh
+source "$root/docs/share_session.sh"
 cmake --build "$build" --target zelnettest serve_share >/dev/null
 zelnettest="$build/cli/zelnettest"
 
 work="$(mktemp -d)"
-share_pid=""
 cleanup() {
-  if [[ -n "$share_pid" ]]; then
-    exec 3>&- || true          # end of input: the share is taken down
-    wait "$share_pid" || true
-  fi
+  stop_share
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The share: its input is a pipe that stays open until we close it.
-mkfifo "$work/hold"
-ZEL_SHARES_SCRATCH="$work" "$build/tests/shares/serve_share" \
-  <"$work/hold" >"$work/share" &
-share_pid=$!
-exec 3>"$work/hold"
-for _ in $(seq 300); do
-  [[ $(wc -l <"$work/share") -ge 2 ]] && break
-  kill -0 "$share_pid" 2>/dev/null || { echo "no share" >&2; exit 1; }
-  sleep 0.1
-done
-unc="$(sed -n 2p "$work/share")"
+start_share "$build" "$work"
+unc="$share_unc"
 
 echo "\$ zelnettest --plot docs/limit-plot.svg limit '$unc' | tail -n 4"
 "$zelnettest" --plot "$root/docs/limit-plot.svg" limit "$unc" | tail -n 4

@@ -7,33 +7,21 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/linux}"
+# shellcheck source=share_session.sh
+source "$root/docs/share_session.sh"
 cmake --build "$build" --target window_screenshot serve_share >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=""
-share_pid=""
 cleanup() {
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  if [[ -n "$share_pid" ]]; then
-    exec 3>&- || true          # end of input: the share is taken down
-    wait "$share_pid" || true
-  fi
+  stop_share
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The share: its input is a pipe that stays open until we close it.
-mkfifo "$work/hold"
-ZEL_SHARES_SCRATCH="$work" "$build/tests/shares/serve_share" \
-  <"$work/hold" >"$work/share" &
-share_pid=$!
-exec 3>"$work/hold"
-for _ in $(seq 300); do
-  [[ $(wc -l <"$work/share") -ge 2 ]] && break
-  kill -0 "$share_pid" 2>/dev/null || { echo "no share" >&2; exit 1; }
-  sleep 0.1
-done
-unc="$(sed -n 2p "$work/share")"
+start_share "$build" "$work"
+unc="$share_unc"
 
 Xvfb -displayfd 4 -screen 0 1024x768x24 -dpi 96 -nolisten tcp \
   4>"$work/display" &

@@ -1,0 +1,34 @@
+# Sourced by the docs scripts that need a real share: serves the share
+# tests' Samba fixture with serve_share (loopback smbd, mounted through
+# smbnetfs) for as long as the calling script runs.
+#   start_share BUILD_DIR WORK_DIR   sets share_folder and share_unc
+#   stop_share                       takes it down (safe to call twice)
+share_pid=""
+
+start_share() {
+  local build="$1" work="$2"
+  # serve_share holds the share until its input ends: a pipe that stays
+  # open on descriptor 3 until stop_share closes it.
+  mkfifo "$work/hold"
+  ZEL_SHARES_SCRATCH="$work" "$build/tests/shares/serve_share" \
+    <"$work/hold" >"$work/share" &
+  share_pid=$!
+  exec 3>"$work/hold"
+  for _ in $(seq 300); do
+    [[ $(wc -l <"$work/share") -ge 2 ]] && break
+    if ! kill -0 "$share_pid" 2>/dev/null; then
+      echo "serve_share ended before the share was up" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  share_folder="$(sed -n 1p "$work/share")"
+  share_unc="$(sed -n 2p "$work/share")"
+}
+
+stop_share() {
+  [[ -z "$share_pid" ]] && return 0
+  exec 3>&- || true
+  wait "$share_pid" || true
+  share_pid=""
+}
