@@ -615,8 +615,11 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.name;
     });
 
-// Thousands of lines, a few dozen writes: the lines are delivered in
-// batches. Counted under strace, which sees every write of every thread.
+// Thousands of lines, far fewer writes: the lines are delivered in batches.
+// Counted under strace, which sees every write of every thread. A batch goes
+// out at the latest 40 ms after its first line, so a slow run (strace, a
+// sanitizer build, a busy machine) makes more of them; the bound leaves room
+// for that and still fails for anything near a write per line.
 TEST_F(CliTest, LinesAreWrittenInBatches) {
   if (::access("/usr/bin/strace", X_OK) != 0) {
     GTEST_SKIP() << "strace is not installed";
@@ -636,7 +639,7 @@ TEST_F(CliTest, LinesAreWrittenInBatches) {
     if (call.find("write(1,") != std::string::npos) ++output_writes;
   }
   EXPECT_GE(output_writes, 1u);
-  EXPECT_LT(output_writes * 20, lines.size()) << output_writes << " writes";
+  EXPECT_LT(output_writes * 4, lines.size()) << output_writes << " writes";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/cli/text_lines.h"
+#include "tests/sanitizers.h"
 
 namespace {
 
@@ -272,6 +273,8 @@ TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
 // A run that an unexpected error ends (here: no memory for a block, as in
 // cli_test.cpp) has no summary and leaves no chart file behind.
 TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
+  if (zel_test::kAddressSanitizer)
+    GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;
   const fs::path chart = scratch_ / "c.svg";
   constexpr long kStep = 256 * 1024;
   for (long limit = 4 << 20; limit <= 64 << 20; limit += kStep) {
