@@ -15,6 +15,41 @@
 
 namespace json_line {
 
+// The UTF-8 character that starts at in[pos], as RFC 3629 has it: shortest
+// form, no surrogates, at most U+10FFFF. pos is left after it; nullopt when
+// the bytes there are no such character.
+inline std::optional<char32_t> DecodeUtf8(std::string_view in,
+                                          std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(in[pos++]);
+  int more;
+  char32_t c;
+  if (lead < 0x80) {
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    c = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  for (int k = 0; k < more; ++k) {
+    if (pos >= in.size()) return std::nullopt;
+    const auto next = static_cast<unsigned char>(in[pos++]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  const char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < smallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return c;
+}
+
 // A member's value: a string's UTF-16 units, or the literal true or false.
 struct Value {
   bool is_string = false;
@@ -147,41 +182,15 @@ class Reader {
     return true;
   }
 
-  // One UTF-8 character, shortest form, no surrogates, at most U+10FFFF.
+  // One UTF-8 character, appended as its UTF-16 units.
   bool Utf8Character(std::u16string& units) {
-    const auto lead = static_cast<unsigned char>(in_[pos_++]);
-    int more;
-    char32_t c;
-    if (lead < 0x80) {
-      units += static_cast<char16_t>(lead);
-      return true;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      c = lead & 0x07;
+    const std::optional<char32_t> c = DecodeUtf8(in_, pos_);
+    if (!c) return false;
+    if (*c < 0x10000) {
+      units += static_cast<char16_t>(*c);
     } else {
-      return false;
-    }
-    for (int k = 0; k < more; ++k) {
-      if (pos_ >= in_.size()) return false;
-      const auto next = static_cast<unsigned char>(in_[pos_++]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < smallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      return false;
-    }
-    if (c < 0x10000) {
-      units += static_cast<char16_t>(c);
-    } else {
-      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      units += static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
     }
     return true;
   }
