@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/qt/uMain.h"
 #include "netwrite/file_api.h"
-#include "window/uMain.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "gui/qt/uMain.h"
 #include "netwrite/file_api.h"
-#include "window/uMain.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "gui/win32/uMain.h"
 #include "netwrite/file_api.h"
 #include "netwrite/limit_run.h"
 #include "tests/netwrite/fake_file_api.h"
-#include "window/win32/uMain.h"
 
 namespace {
 

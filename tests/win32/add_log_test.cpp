@@ -4,8 +4,8 @@
 #include <richedit.h>
 #include <windows.h>
 
-#include "window/win32/rich_log.h"
-#include "window/win32/uMain.h"
+#include "gui/win32/rich_log.h"
+#include "gui/win32/uMain.h"
 
 namespace win32_test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/common/layout_rules.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
 #include "tests/win32/window_process.h"
-#include "window/layout_rules.h"
 
 namespace win32_test {
 namespace {

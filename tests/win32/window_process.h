@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/form_description.h"
+#include "gui/common/form_description.h"
 
 namespace win32_test {
 
