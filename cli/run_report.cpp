@@ -10,10 +10,50 @@ namespace cli {
 
 RunReport::RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
                      ReportOptions options)
-    : printer_(printer),
-      timed_api_(api),
-      follower_(options.quiet ? nullptr : &printer, timed_api_),
-      options_(std::move(options)) {}
+    : printer_(printer), collector_(api), options_(std::move(options)) {
+  if (!options_.quiet) renderer_.emplace(printer, api);
+}
+
+template <typename Event>
+void RunReport::Tell(void (netwrite::RunObserver::*on)(const Event&),
+                     const Event& event) {
+  (collector_.*on)(event);
+  if (renderer_) ((*renderer_).*on)(event);
+}
+
+void RunReport::OnTurnStart(const netwrite::TurnStart& event) {
+  Tell(&RunObserver::OnTurnStart, event);
+}
+
+void RunReport::OnCreation(const netwrite::Creation& event) {
+  Tell(&RunObserver::OnCreation, event);
+}
+
+void RunReport::OnBlockStart(const netwrite::BlockStart& event) {
+  Tell(&RunObserver::OnBlockStart, event);
+}
+
+// The write call's time goes with the line that judges the block, after
+// the error line of a write that raised.
+void RunReport::OnBlockEnd(const netwrite::BlockEnd& event) {
+  collector_.OnBlockEnd(event);
+  if (!renderer_) return;
+  renderer_->RenderRaise(event);
+  printer_.SetNextElapsed(event.elapsed);
+  renderer_->RenderBlockOutcome(event);
+}
+
+void RunReport::OnFileClose(const netwrite::FileClose& event) {
+  Tell(&RunObserver::OnFileClose, event);
+}
+
+void RunReport::OnSizeCheckStart(const netwrite::SizeCheckStart& event) {
+  Tell(&RunObserver::OnSizeCheckStart, event);
+}
+
+void RunReport::OnSizeCheck(const netwrite::SizeCheck& event) {
+  Tell(&RunObserver::OnSizeCheck, event);
+}
 
 bool RunReport::OpenPlot() {
   if (options_.plot_path.empty()) return true;
@@ -22,10 +62,10 @@ bool RunReport::OpenPlot() {
 }
 
 bool RunReport::Finish() {
-  PrintSummary(printer_, follower_.files(), options_.test, options_.folder,
+  PrintSummary(printer_, collector_.files(), options_.test, options_.folder,
                /*after_log=*/!options_.quiet, options_.json);
   if (!plot_.is_open()) return true;
-  plot_ << SvgPlot(follower_.files(), options_.test, options_.folder);
+  plot_ << SvgPlot(collector_.files(), options_.test, options_.folder);
   plot_.close();
   return static_cast<bool>(plot_);
 }

@@ -39,6 +39,12 @@ struct WriteResult {
   std::int32_t error_code = 0;
 };
 
+// The outcome of a step that returns nothing but success or failure.
+struct StepResult {
+  bool ok = false;
+  std::int32_t error_code = 0;
+};
+
 // The result of a size query: the 64-bit size, or ok == false with the
 // error code of the failed query.
 struct SizeResult {
@@ -69,8 +75,10 @@ class FileApi {
   // the outcome, so there is none.
   virtual void Rewind(FileHandle handle) = 0;
 
-  // CloseHandle. The outcome is ignored by every caller.
-  virtual void Close(FileHandle handle) = 0;
+  // CloseHandle / close(): on failure the error code read right after the
+  // call (EIO when a write-behind failed; ERROR_LOST_WRITEBEHIND_DATA or
+  // ERROR_NETNAME_DELETED on Windows).
+  virtual StepResult Close(FileHandle handle) = 0;
 
   // CreateFileA(name, GENERIC_READ, share mode 0, OPEN_EXISTING,
   // FILE_ATTRIBUTE_NORMAL): the size check's exclusive read-only open.

@@ -204,7 +204,12 @@ void PosixFileApi::Rewind(FileHandle handle) {
   ::lseek(Descriptor(handle), 0, SEEK_SET);
 }
 
-void PosixFileApi::Close(FileHandle handle) { ::close(Descriptor(handle)); }
+// Never retried: after a failed close, even one cut short by a signal, the
+// descriptor is gone on Linux, and a second close could end another file's.
+StepResult PosixFileApi::Close(FileHandle handle) {
+  if (::close(Descriptor(handle)) == 0) return {true, 0};
+  return {false, errno};
+}
 
 OpenResult PosixFileApi::OpenExclusiveRead(const std::string& name) {
   const std::optional<std::string> path = SystemPath(name);

@@ -47,7 +47,7 @@ class Win32FileApi : public FileApi {
   WriteResult Write(FileHandle handle, const std::byte* buffer,
                     std::int32_t n) override;
   void Rewind(FileHandle handle) override;
-  void Close(FileHandle handle) override;
+  StepResult Close(FileHandle handle) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
   SizeResult FileSize(FileHandle handle) override;
   std::int32_t LastError() override;
@@ -86,7 +86,10 @@ void Win32FileApi::Rewind(FileHandle handle) {
   ::SetFilePointer(ToHandle(handle), 0, nullptr, FILE_BEGIN);
 }
 
-void Win32FileApi::Close(FileHandle handle) { ::CloseHandle(ToHandle(handle)); }
+StepResult Win32FileApi::Close(FileHandle handle) {
+  if (::CloseHandle(ToHandle(handle))) return {true, 0};
+  return {false, LastErrorCode()};
+}
 
 OpenResult Win32FileApi::OpenExclusiveRead(const std::string& name) {
   const HANDLE handle =

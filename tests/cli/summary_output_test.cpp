@@ -1,5 +1,5 @@
 // How the summary, the write times and the chart come out: the printer's
-// additions, the JSON summary object, the follower's forwarding, and the
+// additions, the JSON summary object, the report's lines and times, and the
 // SVG text rules.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cli/printer.h"
+#include "cli/run_report.h"
 #include "cli/run_summary.h"
 #include "cli/summary_format.h"
 #include "cli/summary_printer.h"
@@ -90,14 +91,18 @@ std::string JsonRun(FakeFileApi& api, cli::TestKind test, bool quiet,
                     std::vector<cli::FileSummary>* files = nullptr) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
-  cli::TimedFileApi timed(api);
-  cli::RunFollower follower(quiet ? nullptr : &sink, timed);
+  cli::ReportOptions options;
+  options.test = test;
+  options.folder = u"f";
+  options.json = true;
+  options.quiet = quiet;
+  cli::RunReport report(sink, api, options);
   if (test == cli::TestKind::kWrite) {
-    netwrite::RunWriteTest(u"f", follower, timed);
+    netwrite::WriteRun(report.events(), api).Run(u"f");
   } else {
-    netwrite::RunLimitTest(u"f", follower, timed);
+    netwrite::LimitRun(report.events(), api).Run(u"f");
   }
-  if (files) *files = follower.files();
+  if (files) *files = report.files();
   return out.text;
 }
 
@@ -110,7 +115,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // The write call's time goes with the line that judges the block, also when
 // the write raised and an error line came first; no other line has one.
-TEST(FollowerTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
+TEST(ReportTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
   FakeFileApi api;
   api.check_buffers = false;
   api.on_write = [](std::int32_t n) -> std::optional<netwrite::WriteResult> {
@@ -140,20 +145,63 @@ TEST(FollowerTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
   }
 }
 
-TEST(FollowerTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
+TEST(ReportTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
   FakeFileApi api;
   api.on_create = [](const std::string&, bool) {
     return std::optional<netwrite::OpenResult>({netwrite::kInvalidHandle, 2});
   };
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kPlain);
-  cli::TimedFileApi timed(api);
-  cli::RunFollower follower(nullptr, timed);
-  netwrite::RunLimitTest(u"f", follower, timed);
+  cli::ReportOptions options;
+  options.test = cli::TestKind::kLimit;
+  options.quiet = true;
+  cli::RunReport report(sink, api, options);
+  netwrite::LimitRun(report.events(), api).Run(u"f");
   EXPECT_EQ(out.text, "");
-  EXPECT_TRUE(follower.logged_error());
+  EXPECT_TRUE(report.logged_error());
   EXPECT_FALSE(sink.logged_error());
-  EXPECT_EQ(follower.files().size(), 2u);
+  EXPECT_EQ(report.files().size(), 2u);
+}
+
+// A failed close: its error line comes after the last block, the file's
+// summary names its code, and the run counts as one that logged an error.
+TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
+  FakeFileApi api;
+  api.check_buffers = false;
+  api.on_close =
+      [](const std::string& name) -> std::optional<netwrite::StepResult> {
+    if (name.find("zeltest0") == std::string::npos) return std::nullopt;
+    return netwrite::StepResult{false, 5};
+  };
+  StringOutput out;
+  cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
+  cli::ReportOptions options;
+  options.test = cli::TestKind::kLimit;
+  options.folder = u"f";
+  options.json = true;
+  cli::RunReport report(sink, api, options);
+  netwrite::LimitRun(report.events(), api).Run(u"f");
+  ASSERT_TRUE(report.Finish());
+  EXPECT_TRUE(report.logged_error());
+  const std::vector<std::string> lines = LinesOf(out.text);
+  // A blank line, the creation's two lines and two lines per block.
+  constexpr std::size_t kFileLines = 3 + 2 * 2048;
+  ASSERT_EQ(lines.size(), 2 * kFileLines + 1 + 2);
+  EXPECT_EQ(lines[kFileLines - 1].rfind("{\"text\": \"Block written.\"", 0),
+            0u);
+  EXPECT_EQ(lines[kFileLines],
+            "{\"text\": \"Error 5: Access is denied\", \"indented\": true, "
+            "\"error\": true}");
+  EXPECT_NE(lines[lines.size() - 2].find("\"file\": \"zeltest0.txt\""),
+            std::string::npos);
+  const auto ends_with = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_TRUE(ends_with(lines[lines.size() - 2], ", \"close_error\": 5}}"))
+      << lines[lines.size() - 2];
+  EXPECT_TRUE(ends_with(lines.back(), ", \"close_error\": null}}"))
+      << lines.back();
 }
 
 TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
@@ -178,7 +226,7 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
             "\"failed_block\": 2097152, \"failed_count\": 2096128, "
             "\"error_code\": 0, \"error_text\": \"\", \"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
-            "\"size_check_error\": null}}");
+            "\"size_check_error\": null, \"close_error\": null}}");
 }
 
 TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
@@ -191,7 +239,8 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
             "\"created\": false, \"blocks_tried\": 0, \"blocks_written\": 0, "
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
-            "\"The system cannot find the file specified\"}}");
+            "\"The system cannot find the file specified\", "
+            "\"close_error\": null}}");
 }
 
 // The folder is kept exactly, as in the log's JSON lines: a control

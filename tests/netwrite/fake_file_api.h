@@ -31,6 +31,9 @@ class FakeFileApi : public netwrite::FileApi {
   std::function<std::optional<netwrite::OpenResult>(const std::string& name)>
       on_open_read;
   std::function<std::optional<netwrite::SizeResult>()> on_size;
+  // Given the name of the file whose handle is closed.
+  std::function<std::optional<netwrite::StepResult>(const std::string& name)>
+      on_close;
   // May throw std::bad_alloc.
   std::function<void(std::int32_t n)> on_allocate;
 
@@ -65,9 +68,14 @@ class FakeFileApi : public netwrite::FileApi {
     files.at(open_files.at(handle)).position = 0;
   }
 
-  void Close(netwrite::FileHandle handle) override {
+  // The handle is gone also when the close fails, as on both systems.
+  netwrite::StepResult Close(netwrite::FileHandle handle) override {
     calls.push_back("close");
-    open_files.erase(handle);
+    const auto node = open_files.extract(handle);
+    if (on_close && node) {
+      if (auto result = on_close(node.mapped())) return *result;
+    }
+    return {true, 0};
   }
 
   netwrite::OpenResult OpenExclusiveRead(const std::string& name) override {
