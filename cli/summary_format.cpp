@@ -1,5 +1,6 @@
 #include "cli/summary_format.h"
 
+#include "cli/mount_hint.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
@@ -17,7 +18,7 @@ std::u16string ErrorWords(const FileSummary& file) {
   if (!file.error_code) return u"no error line";
   std::u16string words = u"error " + Number(*file.error_code);
   if (!file.error_text.empty()) words += u": " + file.error_text;
-  return words;
+  return words + MountHint(*file.error_code);
 }
 
 std::u16string Mode(const FileSummary& file) {
