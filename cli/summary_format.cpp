@@ -1,5 +1,6 @@
 #include "cli/summary_format.h"
 
+#include "cli/mount_hint.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
@@ -21,7 +22,8 @@ std::u16string CodeWords(std::int32_t code, const std::u16string& text) {
 
 std::u16string ErrorWords(const FileSummary& file) {
   if (!file.error_code) return u"no error line";
-  return CodeWords(*file.error_code, file.error_text);
+  return CodeWords(*file.error_code, file.error_text) +
+         MountHint(*file.error_code);
 }
 
 // Nothing when the test file closed as it should.

@@ -3,7 +3,9 @@
 //    before a file is emptied, so a file that another run holds is neither
 //    emptied nor written;
 //  - FILE_FLAG_NO_BUFFERING is O_DIRECT, with buffers as the heap gives them;
-//  - GetLastError is errno, FormatMessageA is the C library's strerror.
+//  - GetLastError is errno, FormatMessageA is the C library's strerror;
+//  - a UNC name is looked up in the mount table, and one that no mounted
+//    share serves fails with the layer's own kNetworkPathNotFound.
 #include "netwrite/file_api_posix.h"
 
 #include <dirent.h>
@@ -165,6 +167,7 @@ std::string CurrentFolder() {
 std::optional<std::string> PosixFileApi::SystemPath(
     const std::string& name) const {
   if (!IsUncName(name)) return WithSlashes(name);
+  if (SplitPath(name).size() < 3) return std::nullopt;
   return ResolveUncName(name, ReadWholeFile(mount_table_path_),
                         IsReachableFolder);
 }
@@ -172,7 +175,7 @@ std::optional<std::string> PosixFileApi::SystemPath(
 OpenResult PosixFileApi::CreateTestFile(const std::string& name,
                                         bool no_buffering) {
   const std::optional<std::string> path = SystemPath(name);
-  if (!path) return Failure(ENOENT);
+  if (!path) return Failure(kNetworkPathNotFound);
   int error = 0;
   const int fd = OpenPlain(
       *path, O_WRONLY | O_CREAT | (no_buffering ? O_DIRECT : 0), error);
@@ -213,7 +216,7 @@ StepResult PosixFileApi::Close(FileHandle handle) {
 
 OpenResult PosixFileApi::OpenExclusiveRead(const std::string& name) {
   const std::optional<std::string> path = SystemPath(name);
-  if (!path) return Failure(ENOENT);
+  if (!path) return Failure(kNetworkPathNotFound);
   int error = 0;
   const int fd = OpenPlain(*path, O_RDONLY, error);
   if (fd < 0) return Failure(error);
@@ -232,6 +235,7 @@ SizeResult PosixFileApi::FileSize(FileHandle handle) {
 std::int32_t PosixFileApi::LastError() { return errno; }
 
 std::string PosixFileApi::RawSystemMessage(std::int32_t code) {
+  if (code == kNetworkPathNotFound) return "The network path was not found";
   char buffer[256] = {};
   const std::string text =
       MessageFrom(::strerror_r(code, buffer, sizeof buffer), buffer);

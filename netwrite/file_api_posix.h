@@ -11,6 +11,14 @@
 
 namespace netwrite {
 
+// The error code of a file call given a UNC name that no mounted share
+// serves: one without a share part, or whose server or share no mount
+// shows. No errno says "this share is not mounted" (ENOENT would read as a
+// missing folder on a mounted share), so the layer has a code of its own,
+// beyond the kernel's error numbers (which end at 4095): 4096 plus 53,
+// Windows' code for the same case. RawSystemMessage gives its text.
+inline constexpr std::int32_t kNetworkPathNotFound = 4096 + 53;
+
 class PosixFileApi : public FileApi {
  public:
   explicit PosixFileApi(std::string mount_table_path = "/proc/self/mountinfo")
@@ -30,8 +38,9 @@ class PosixFileApi : public FileApi {
   std::string Narrow(std::u16string_view text) override;
   std::u16string Widen(std::string_view text) override;
 
-  // The path the system is given for a name, or std::nullopt for a UNC
-  // name that no mounted share serves.
+  // The path the system is given for a file's name, or std::nullopt for a
+  // UNC name that no mounted share serves (a file's UNC name needs a
+  // server, a share and a file name).
   std::optional<std::string> SystemPath(const std::string& name) const;
 
  private:

@@ -72,6 +72,29 @@ std::size_t CifsMatch(const std::vector<std::string>& name_parts,
   return source_parts.size();
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// The folder of a share under a mount of a FUSE share client, or "" when
+// the client is not one that shows shares as folders.
+std::string ClientShareFolder(const MountEntry& mount,
+                              const std::string& server,
+                              const std::string& share) {
+  if (mount.type == "fuse.smbnetfs") {
+    return JoinBelow(mount.mount_point, {server, share}, 0);
+  }
+  if (mount.type == "fuse.gvfsd-fuse") {
+    return JoinBelow(
+        mount.mount_point,
+        {"smb-share:server=" + Lower(server) + ",share=" + Lower(share)}, 0);
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::vector<MountEntry> ParseMountTable(std::string_view table) {
@@ -134,10 +157,10 @@ std::optional<std::string> ResolveUncName(
   if (best != nullptr) return JoinBelow(best->mount_point, parts, best_length);
 
   for (const MountEntry& mount : mounts) {
-    if (mount.type != "fuse.smbnetfs") continue;
-    const std::string share =
-        JoinBelow(mount.mount_point, {parts[0], parts[1]}, 0);
-    if (is_directory(share)) return JoinBelow(share, parts, 2);
+    const std::string share = ClientShareFolder(mount, parts[0], parts[1]);
+    if (!share.empty() && is_directory(share)) {
+      return JoinBelow(share, parts, 2);
+    }
   }
   return std::nullopt;
 }

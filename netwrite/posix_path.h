@@ -39,7 +39,11 @@ std::vector<MountEntry> ParseMountTable(std::string_view table);
 //    folders below the share) that the name starts with, server, share and
 //    folders compared without case; the longest such source wins;
 //  - otherwise a fuse.smbnetfs mount, which shows shares as
-//    <mount point>/<server>/<share>, where that folder exists.
+//    <mount point>/<server>/<share>, where that folder exists;
+//  - otherwise a desktop's share mounted with gio (a fuse.gvfsd-fuse
+//    mount), which shows a share as
+//    <mount point>/smb-share:server=<server>,share=<share> with both names
+//    in lower case, where that folder exists.
 // std::nullopt when no mount serves the name.
 std::optional<std::string> ResolveUncName(
     std::string_view name, std::string_view mount_table,

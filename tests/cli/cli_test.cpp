@@ -21,6 +21,7 @@
 #include "netwrite/utf16.h"
 #include "tests/cli/json_line_reader.h"
 #include "tests/cli/text_lines.h"
+#include "tests/netwrite/unc_cases.h"
 #include "tests/sanitizers.h"
 
 namespace {
@@ -214,6 +215,58 @@ TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
       "file or directory; size not checked: Cannot open file \"" +
           Missing() + "/zeltest1.txt\". No such file or directory"};
   EXPECT_EQ(Lines(run.out), expected);
+}
+
+// A UNC name that no mounted share serves (this machine mounts none of
+// them): every failure says the network path was not found, the summary
+// says how to mount a share, and no file is written anywhere, neither in
+// the root folder nor in the working folder.
+class UnservedUncCliTest : public testing::TestWithParam<unc_cases::UncCase> {};
+
+TEST_P(UnservedUncCliTest, SaysTheNetworkPathWasNotFoundAndHowToMount) {
+  const unc_cases::UncCase& row = GetParam();
+  const bool root_had_file = fs::exists("/zeltest0.txt");
+  const bool cwd_had_file = fs::exists("zeltest0.txt");
+
+  const Outcome run = RunZelnettest({"write", row.folder});
+
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> expected = unc_cases::UnservedWriteLog(row);
+  expected.push_back("");
+  for (const char* file :
+       {"zeltest0.txt (buffered)", "zeltest1.txt (unbuffered)"}) {
+    expected.push_back(
+        std::string("Summary: ") + file +
+        ": not created, error 4149: " + unc_cases::kNotFoundText +
+        " (no share is mounted for this name: mount it first with smbnetfs "
+        "FOLDER, mount -t cifs //SERVER/SHARE FOLDER, or gio mount "
+        "smb://SERVER/SHARE on a desktop); size not checked: Cannot open "
+        "file \"" +
+        row.where + std::string(file, 12) + "\". " + unc_cases::kNotFoundText);
+  }
+  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(fs::exists("/zeltest0.txt"), root_had_file);
+  EXPECT_EQ(fs::exists("zeltest0.txt"), cwd_had_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnservedUncCliTest,
+                         testing::ValuesIn(unc_cases::Unserved()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The JSON summary keeps the system's code and text; the advice is for
+// people.
+TEST(UnservedUncJsonTest, SummaryCarriesTheCodeAndTextAlone) {
+  const Outcome run =
+      RunZelnettest({"--json", "-q", "limit", R"(\\zel-no-such-server\s)"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_NE(lines[0].find(R"("error_code": 4149, "error_text": "The network )"
+                          R"(path was not found"})"),
+            std::string::npos)
+      << lines[0];
 }
 
 TEST_F(CliTest, JsonPrintsOneObjectPerLine) {

@@ -1,11 +1,19 @@
 // Names as the POSIX layer resolves them: UNC or not, the mount table's
-// fields, and the full names of the size check's message.
+// fields, the full names of the size check's message, and the write test on
+// UNC names that a mounted share serves or that none does.
 #include "netwrite/posix_path.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "netwrite/file_api_posix.h"
+#include "netwrite/write_run.h"
+#include "tests/netwrite/recording_sink.h"
+#include "tests/netwrite/unc_cases.h"
 
 namespace netwrite_test {
 namespace {
@@ -114,6 +122,65 @@ INSTANTIATE_TEST_SUITE_P(
                        "cifs //a/b rw",
                        {{"/m", "cifs", "//a/b"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class UncWriteTest : public testing::TestWithParam<unc_cases::UncCase> {};
+
+// The lines as shown, indent included.
+std::vector<std::string> Shown(const std::vector<Line>& lines) {
+  std::vector<std::string> shown;
+  for (const Line& line : lines) {
+    shown.push_back((line.indented ? "    " : "") + line.text);
+  }
+  return shown;
+}
+
+// Run from inside the scratch folder, so that a name taken as a relative
+// one would leave its files there too, and watched at the root, where a
+// UNC name without its share would land.
+TEST_P(UncWriteTest, FilesLandOnTheServingShareOrNowhere) {
+  const unc_cases::UncCase& row = GetParam();
+  const unc_cases::ScratchShare scratch;
+  ASSERT_TRUE(scratch.ok());
+  const bool root_had_file = std::filesystem::exists("/zeltest0.txt");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.share());
+  netwrite::PosixFileApi api(scratch.mount_table());
+  RecordingSink sink;
+  const std::string folder = row.folder;
+
+  netwrite::RunWriteTest(std::u16string(folder.begin(), folder.end()), sink,
+                         api);
+
+  std::filesystem::current_path(before);
+  std::vector<std::string> files = scratch.TestFiles();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(std::filesystem::exists("/zeltest0.txt"), root_had_file);
+  if (row.served) {
+    EXPECT_EQ(sink.lines.at(2), Step("File created."));
+    EXPECT_EQ(files, scratch.ServedFiles(row));
+    return;
+  }
+  EXPECT_EQ(Shown(sink.lines), unc_cases::UnservedWriteLog(row));
+  for (const std::size_t red : {2, 3, 6, 9, 10, 13}) {
+    EXPECT_TRUE(sink.lines.at(red).error) << "line " << red;
+  }
+  EXPECT_EQ(files, std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UncWriteTest,
+                         testing::ValuesIn(unc_cases::kUncCases),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The code of a UNC name that no share serves lies beyond every errno, and
+// has its own text.
+TEST(NetworkPathNotFoundTest, IsNoErrnoAndHasItsText) {
+  netwrite::PosixFileApi api;
+  EXPECT_GT(netwrite::kNetworkPathNotFound, 4095);
+  EXPECT_EQ(api.RawSystemMessage(netwrite::kNetworkPathNotFound),
+            unc_cases::kNotFoundText);
+}
 
 }  // namespace
 }  // namespace netwrite_test

@@ -135,15 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A UNC name when no mounted share serves it (no smbnetfs mount either has
-// such a server): the run fails like a missing folder, naming the UNC file.
+// such a server): the run fails with "network path not found", naming the
+// UNC file.
 TEST_F(LocalFolderTest, UncNameThatNoMountServes) {
   const std::string folder = R"(\\zel-no-such-server\share\folder)";
 
   const RunResult run = RunZelnettest("write", folder);
 
   EXPECT_TRUE(SameLog(
-      run.lines, BothFilesFail(folder, "Error 2: No such file or directory",
-                               "No such file or directory", '\\')));
+      run.lines,
+      BothFilesFail(folder, "Error 4149: The network path was not found",
+                    "The network path was not found", '\\')));
   EXPECT_EQ(run.exit_code, 1);
 }
 

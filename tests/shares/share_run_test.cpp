@@ -126,8 +126,9 @@ TEST_F(ShareTest, FilesOfAnEarlierRunAreEmptied) {
 
 // A UNC name that no share serves: the client's mount is there, but the
 // server does not have the share, answers on no such port, or does not
-// exist (smbnetfs still shows a folder for any server name). Each fails as
-// a missing folder does, and the size check names the UNC file.
+// exist (smbnetfs still shows a folder for any server name). Each fails
+// with "network path not found", not as a missing folder on a share that
+// is there, and the size check names the UNC file.
 struct UnservedCase {
   const char* name;
   const char* server;  // nullptr: the fixture's own server
@@ -139,7 +140,7 @@ void PrintTo(const UnservedCase& c, std::ostream* out) { *out << c.name; }
 class UnservedUncTest : public ShareTest,
                         public testing::WithParamInterface<UnservedCase> {};
 
-TEST_P(UnservedUncTest, FailsLikeAMissingFolder) {
+TEST_P(UnservedUncTest, FailsAsNetworkPathNotFound) {
   const std::string server =
       GetParam().server ? GetParam().server : server_->HostName();
   const std::string folder =
@@ -147,12 +148,12 @@ TEST_P(UnservedUncTest, FailsLikeAMissingFolder) {
 
   const RunResult run = RunZelnettest("write", folder);
 
-  const std::string missing = "No such file or directory";
+  const std::string not_found = "The network path was not found";
   ExpectedLog expected;
   for (int file_index = 0; file_index < 2; ++file_index) {
-    expected.NotCreated(file_index, "Error 2: " + missing);
+    expected.NotCreated(file_index, "Error 4149: " + not_found);
     expected.SizeOpenFailed(
-        folder + "\\zeltest" + std::to_string(file_index) + ".txt", missing);
+        folder + "\\zeltest" + std::to_string(file_index) + ".txt", not_found);
   }
   EXPECT_TRUE(SameLog(run.lines, expected.lines()));
   EXPECT_EQ(run.exit_code, 1);

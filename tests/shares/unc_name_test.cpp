@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,8 +36,10 @@ void PrintTo(const ResolveCase& c, std::ostream* out) { *out << c.name; }
 class ResolveUncNameTest : public testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveUncNameTest, FindsTheServingMount) {
-  // The folders smbnetfs shows for its shares.
-  const std::set<std::string> folders = {"/net/srv/share", "/net/Other/docs"};
+  // The folders smbnetfs and gio show for their shares.
+  const std::set<std::string> folders = {
+      "/net/srv/share", "/net/Other/docs",
+      "/run/user/1000/gvfs/smb-share:server=desk,share=photos"};
   const auto is_directory = [&](const std::string& path) {
     return folders.count(path) > 0;
   };
@@ -50,6 +51,8 @@ TEST_P(ResolveUncNameTest, FindsTheServingMount) {
 const std::string kRoot = MountLine("/", "ext4", "/dev/vda");
 const std::string kCifs = MountLine("/mnt/data", "cifs", "//FileServer/Data");
 const std::string kSmbnetfs = MountLine("/net", "fuse.smbnetfs", "smbnetfs");
+const std::string kGvfs =
+    MountLine("/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse");
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ResolveUncNameTest,
@@ -87,12 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"CifsBeforeSmbnetfs",
                     kSmbnetfs + MountLine("/mnt/c", "cifs", "//srv/share"),
                     R"(\\srv\share\x.txt)", "/mnt/c/x.txt"},
+        ResolveCase{"GioMountInLowerCase", kRoot + kGvfs,
+                    R"(\\Desk\Photos\sub\x.txt)",
+                    "/run/user/1000/gvfs/smb-share:server=desk,share=photos/"
+                    "sub/x.txt"},
+        ResolveCase{"GioShareMissing", kGvfs, R"(\\desk\music\x.txt)",
+                    std::nullopt},
         ResolveCase{"NoMounts", kRoot, R"(\\srv\share\x.txt)", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file layer given a mount table with a cifs mount of a real folder:
 // a UNC name creates, writes and sizes the file in that folder, and a UNC
-// name that no mount serves fails as a missing folder (ENOENT).
+// name that no mount serves fails with the layer's "network path not found"
+// code, not as a missing folder (ENOENT) would.
 TEST(UncFileApiTest, CifsMountTableLeadsToTheRealFolder) {
   Scratch scratch;
   ASSERT_EQ(scratch.problem(), "");
@@ -118,10 +128,13 @@ TEST(UncFileApiTest, CifsMountTableLeadsToTheRealFolder) {
   api.Close(reopened.handle);
 
   for (const char* unserved :
-       {R"(\\srv\other\zeltest0.txt)", R"(\\other\share\zeltest0.txt)"}) {
+       {R"(\\srv\other\zeltest0.txt)", R"(\\other\share\zeltest0.txt)",
+        R"(\\srv\zeltest0.txt)", R"(\\\zeltest0.txt)"}) {
     SCOPED_TRACE(unserved);
-    EXPECT_EQ(api.CreateTestFile(unserved, false).error_code, ENOENT);
-    EXPECT_EQ(api.OpenExclusiveRead(unserved).error_code, ENOENT);
+    EXPECT_EQ(api.CreateTestFile(unserved, false).error_code,
+              netwrite::kNetworkPathNotFound);
+    EXPECT_EQ(api.OpenExclusiveRead(unserved).error_code,
+              netwrite::kNetworkPathNotFound);
   }
 }
 
