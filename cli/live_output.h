@@ -75,6 +75,9 @@ class LiveOutput : public LineOutput {
   void FlushLoop();
   // The termination signal taken, if this output takes them; else 0.
   int Signalled() const;
+  // After a termination signal: writes what has gathered since the last
+  // batch, then ends the process by the signal.
+  [[noreturn]] void DeliverRestAndEnd(int signal_number);
   // Writes the gathered bytes; records the first failure.
   void Deliver(std::string& batch);
 

@@ -234,24 +234,39 @@ int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
   return status == kExitUncaught ? status : kExitOutputFailed;
 }
 
+// Parses the arguments and runs the test through the started output.
+int ParseAndRun(int argc, char** argv, netwrite::FileApi& api,
+                cli::LiveOutput& out) {
+  Options options;
+  std::string message;
+  int status;
+  try {
+    const std::optional<int> done = Parse(argc, argv, api, out, options);
+    status = done ? *done : RunTest(options, api, out, message);
+  } catch (const cli::OutputFailed&) {
+    status = kExitOutputFailed;  // help or version into a closed output
+  }
+  return FinishOutput(out, status, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before anything opens a file, so that no file takes a closed one's place.
   const bool stdout_closed = cli::OpenStandardStreams();
-  netwrite::UseUserCharacterSet();
-  const std::unique_ptr<netwrite::FileApi> api = netwrite::MakeSystemFileApi();
-  cli::HoldTerminationSignals();
-  cli::LiveOutput out(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
-                      /*end_on_signal=*/true);
-  Options options;
-  std::string message;
-  int status;
+  std::unique_ptr<netwrite::FileApi> api;
+  std::optional<cli::LiveOutput> out;
+  // A small address space can refuse the output's thread or its buffer;
+  // nothing has been printed yet, so standard error says why.
   try {
-    const std::optional<int> done = Parse(argc, argv, *api, out, options);
-    status = done ? *done : RunTest(options, *api, out, message);
-  } catch (const cli::OutputFailed&) {
-    status = kExitOutputFailed;  // help or version into a closed output
+    netwrite::UseUserCharacterSet();
+    api = netwrite::MakeSystemFileApi();
+    cli::HoldTerminationSignals();
+    out.emplace(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
+                /*end_on_signal=*/true);
+  } catch (const std::exception& e) {
+    SayOnStandardError(std::string("cannot start: ") + e.what());
+    return kExitUncaught;
   }
-  return FinishOutput(out, status, message);
+  return ParseAndRun(argc, argv, *api, *out);
 }

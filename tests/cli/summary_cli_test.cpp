@@ -282,8 +282,9 @@ TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
         RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
                     "--plot", chart.string(), "write", folder_.string()},
                    scratch_);
-    // Too small to start at all.
+    // Too small to start at all (said as such, with status 3).
     if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    if (run.err.rfind("zelnettest: cannot start: ", 0) == 0) continue;
     ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
     EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
     EXPECT_EQ(run.out.find("Summary: "), std::string::npos) << run.out;
@@ -306,9 +307,8 @@ TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
 // With -q only the summary is written, so a failed output shows there:
 // the summary goes the log's way and its failure gives exit status 4.
 TEST_F(SummaryCliTest, SummaryIntoAFullOutputExitsFour) {
-  const std::string command = std::string(ZELNETTEST_PATH) +
-                              " -q write '" + folder_.string() +
-                              "' >/dev/full";
+  const std::string command = std::string(ZELNETTEST_PATH) + " -q write '" +
+                              folder_.string() + "' >/dev/full";
   const Outcome run = RunProgram({"sh", "-c", command}, scratch_);
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("zelnettest: cannot write standard output: "),
