@@ -307,6 +307,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
                                              {"write", ""},
                                              {"limit", ""},
                                              {"--json", "limit", "", "x"},
+                                             // No chart rather than one
+                                             // whose name was lost.
+                                             {"--plot", "", "write", "x"},
+                                             {"--plot=", "write", "x"},
                                              // A hostile word is quoted
                                              // escaped on standard error.
                                              {"\x1b]0;owned\x07", "x"},
@@ -324,12 +328,31 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
   EXPECT_EQ(RunZelnettest({"write", ""}).err,
             "zelnettest: FOLDER is empty\n"
             "Try 'zelnettest --help' for more information.\n");
+  EXPECT_EQ(RunZelnettest({"--plot", "", "write", "x"}).err,
+            "zelnettest: the chart FILE is empty\n"
+            "Try 'zelnettest --help' for more information.\n");
+}
+
+// A folder with a blank, not quoted, arrives as several operands: the
+// message shows the command with the folder quoted.
+TEST_F(CliTest, UnquotedFolderWithABlankIsShownQuoted) {
+  const Outcome run = RunZelnettest({"limit", "\\\\srv\\my", "fold\x1b", "er"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "zelnettest: too many operands; a FOLDER with blanks must be "
+            "quoted: zelnettest limit '\\\\srv\\my fold\\x1B er'\n"
+            "Try 'zelnettest --help' for more information.\n");
 }
 
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = RunZelnettest({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: zelnettest", 0), 0u);
+  const Outcome h = RunZelnettest({"-h", "write", "x"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, help.out);
+  // Only Windows programs take "/?": here it is a folder's name.
+  EXPECT_EQ(RunZelnettest({"/?"}).status, 2);
   const Outcome version = RunZelnettest({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("zelnettest ", 0), 0u);
