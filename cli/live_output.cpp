@@ -26,6 +26,7 @@ LiveOutput::~LiveOutput() { Finish(); }
 
 void LiveOutput::Put(std::string_view lines) {
   if (const int error = error_.load(std::memory_order_relaxed)) {
+    if (keep_running_) return;
     throw OutputFailed(error);
   }
   bool wake;

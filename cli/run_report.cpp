@@ -1,10 +1,10 @@
 #include "cli/run_report.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
+#include "netwrite/run_steps.h"
 
 namespace cli {
 
@@ -15,25 +15,29 @@ RunReport::RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
       follower_(options.quiet ? nullptr : &printer, timed_api_),
       options_(std::move(options)) {}
 
-bool RunReport::OpenPlot() {
-  if (options_.plot_path.empty()) return true;
-  plot_.open(options_.plot_path, std::ios::binary | std::ios::trunc);
-  return plot_.is_open();
+std::vector<std::string> RunReport::TestFileNames() {
+  const std::string network_path =
+      netwrite::NetworkPath(timed_api_, options_.folder);
+  std::vector<std::string> names;
+  for (int i = 0; i < netwrite::kTestFileCount; ++i) {
+    names.push_back(netwrite::TestFileName(network_path, i));
+  }
+  return names;
 }
 
-bool RunReport::Finish() {
+std::string RunReport::OpenPlot() {
+  if (options_.plot_path.empty()) return std::string();
+  return chart_.Open(options_.plot_path, TestFileNames());
+}
+
+std::string RunReport::Finish() {
   PrintSummary(printer_, follower_.files(), options_.test, options_.folder,
                /*after_log=*/!options_.quiet, options_.json);
-  if (!plot_.is_open()) return true;
-  plot_ << SvgPlot(follower_.files(), options_.test, options_.folder);
-  plot_.close();
-  return static_cast<bool>(plot_);
+  if (!chart_.is_open()) return std::string();
+  return chart_.Commit(
+      SvgPlot(follower_.files(), options_.test, options_.folder));
 }
 
-void RunReport::Abandon() {
-  if (!plot_.is_open()) return;
-  plot_.close();
-  std::remove(options_.plot_path.c_str());
-}
+void RunReport::Abandon() { chart_.Discard(); }
 
 }  // namespace cli

@@ -4,9 +4,10 @@
 #ifndef CLI_RUN_REPORT_H_
 #define CLI_RUN_REPORT_H_
 
-#include <fstream>
 #include <string>
+#include <vector>
 
+#include "cli/chart_file.h"
 #include "cli/run_summary.h"
 #include "cli/summary_printer.h"
 #include "cli/timed_file_api.h"
@@ -27,20 +28,21 @@ class RunReport {
   RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
             ReportOptions options);
 
-  // Creates the chart's file before the run, so that a path that cannot be
-  // written is known before minutes of testing. Returns whether it could.
-  bool OpenPlot();
+  // Prepares the chart's file before the run, so that a path that cannot
+  // be written is known before minutes of testing. Returns the reason it
+  // cannot, empty when it can (or when no chart is wanted).
+  std::string OpenPlot();
 
   // What the run is to log to and work through.
   netwrite::LogSink& sink() { return follower_; }
   netwrite::FileApi& api() { return timed_api_; }
 
-  // After a completed run: the summary, then the chart. Returns false when
-  // the chart could not be written.
-  bool Finish();
+  // After a completed run: the summary, then the chart. Returns the reason
+  // the chart could not be written, empty when it was.
+  std::string Finish();
 
-  // After a run that an exception ended: no summary of a half run, and no
-  // empty chart file left behind.
+  // After a run that an exception ended: no summary of a half run, and the
+  // chart's name keeps its old file.
   void Abandon();
 
   // Whether an error line was logged, printed or not.
@@ -51,7 +53,10 @@ class RunReport {
   TimedFileApi timed_api_;
   RunFollower follower_;
   ReportOptions options_;
-  std::ofstream plot_;
+  // The names the run gives its test files, which the chart must not take.
+  std::vector<std::string> TestFileNames();
+
+  ChartFile chart_;
 };
 
 }  // namespace cli

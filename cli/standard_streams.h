@@ -49,6 +49,10 @@ void TakeTerminationSignals();
 int TakenTerminationSignal();
 [[noreturn]] void EndBySignal(int signal_number);
 
+// A file that ending by a signal removes first (a chart not yet complete),
+// or nullptr for none. The name must stay valid until it is replaced.
+void RemoveWhenEndedBySignal(const char* path);
+
 }  // namespace cli
 
 #endif  // CLI_STANDARD_STREAMS_H_

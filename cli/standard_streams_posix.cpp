@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,11 +26,17 @@ void OpenOnNullDevice(int fd) {
 }
 
 volatile std::sig_atomic_t taken_signal = 0;
+std::atomic<const char*> file_to_remove{nullptr};
+
+void RemoveUnfinishedFile() {
+  if (const char* path = file_to_remove.load()) ::unlink(path);
+}
 
 // Only async-signal-safe calls from here on. The process-directed kill
 // reaches the output's thread, the only one that does not hold the
 // termination signals, even while it is blocked in a write.
 void EndNowBy(int signal_number) {
+  RemoveUnfinishedFile();
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -126,7 +133,10 @@ void TakeTerminationSignals() {
 
 int TakenTerminationSignal() { return taken_signal; }
 
+void RemoveWhenEndedBySignal(const char* path) { file_to_remove.store(path); }
+
 void EndBySignal(int signal_number) {
+  RemoveUnfinishedFile();
   std::signal(signal_number, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);

@@ -37,5 +37,6 @@ void HoldTerminationSignals() {}
 void TakeTerminationSignals() {}
 int TakenTerminationSignal() { return 0; }
 void EndBySignal(int signal_number) { std::_Exit(128 + signal_number); }
+void RemoveWhenEndedBySignal(const char*) {}
 
 }  // namespace cli

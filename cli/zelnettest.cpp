@@ -7,7 +7,8 @@
 // file that cannot be created), 3 when an exception that the tests do not
 // catch ended the run (or the chart could not be written), 4 when standard
 // output could not be written (the run then stops at its next line, since
-// nobody would see its result).
+// nobody would see its result, unless a chart is wanted: the run then goes
+// on to its end and the chart is kept).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -232,9 +233,10 @@ cli::ReportOptions ReportOptionsFor(const Options& options,
 }
 
 std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
-                             const Options& options) {
+                             const Options& options,
+                             const std::string& reason) {
   return std::string("cannot ") + what + " the chart file '" +
-         Shown(api, options.plot) + "'";
+         Shown(api, options.plot) + "': " + reason;
 }
 
 // Runs the chosen test, then its summary and chart; returns its exit
@@ -246,8 +248,8 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
   cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
-  if (!report.OpenPlot()) {
-    message = ChartFileMessage(api, "create", options);
+  if (const std::string reason = report.OpenPlot(); !reason.empty()) {
+    message = ChartFileMessage(api, "create", options, reason);
     return kExitUsage;
   }
   try {
@@ -256,8 +258,8 @@ int RunTest(const Options& options, netwrite::FileApi& api,
     } else {
       netwrite::RunLimitTest(path_text, report.sink(), report.api());
     }
-    if (!report.Finish()) {
-      message = ChartFileMessage(api, "write", options);
+    if (const std::string reason = report.Finish(); !reason.empty()) {
+      message = ChartFileMessage(api, "write", options, reason);
       return kExitUncaught;
     }
   } catch (const cli::OutputFailed&) {
@@ -292,6 +294,9 @@ int ParseAndRun(int argc, char** argv, netwrite::FileApi& api,
   int status;
   try {
     const std::optional<int> done = Parse(argc, argv, api, out, options);
+    // The chart shows the run's result even when standard output cannot:
+    // the run then goes on to its end, and the chart is kept.
+    if (!options.plot.empty()) out.KeepRunningAfterFailure();
     status = done ? *done : RunTest(options, api, out, message);
   } catch (const cli::OutputFailed&) {
     status = kExitOutputFailed;  // help or version into a closed output

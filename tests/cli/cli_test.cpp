@@ -779,4 +779,49 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.name;
     });
 
+// The chart shows a completed run, so a failed output does not stop a run
+// that draws one: whatever way the output failed, the run goes on to its
+// end, exits with status 4 and keeps its whole chart.
+class ChartKeptTest : public CliTest,
+                      public testing::WithParamInterface<OutputFaultCase> {};
+
+TEST_P(ChartKeptTest, ThroughAFailedOutput) {
+  const fs::path folder = dir_ / "folder";
+  fs::create_directory(folder);
+  const std::string chart = (dir_ / "c.svg").string();
+  std::vector<std::string> args = {"--plot", chart};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.push_back(folder.string());
+  const Outcome run = RunZelnettest(args, GetParam().stdout_kind);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "zelnettest: cannot write standard output: " +
+                         GetParam().error_text + "\n");
+  std::ifstream in(chart, std::ios::binary);
+  const std::string svg((std::istreambuf_iterator<char>(in)),
+                        std::istreambuf_iterator<char>());
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  ASSERT_GT(svg.size(), 7u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // The whole run: the last test file took its largest block.
+  EXPECT_EQ(fs::file_size(folder / "zeltest1.txt"), 1024u * 1024u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChartKeptTest,
+    testing::Values(OutputFaultCase{"FullDevice",
+                                    {"limit"},
+                                    Stdout::kFullDevice,
+                                    "No space left on device"},
+                    OutputFaultCase{"StdoutClosed",
+                                    {"limit"},
+                                    Stdout::kClosed,
+                                    "Bad file descriptor"},
+                    OutputFaultCase{"PipeWithoutReader",
+                                    {"--json", "limit"},
+                                    Stdout::kPipeWithoutReader,
+                                    "Broken pipe"}),
+    [](const testing::TestParamInfo<OutputFaultCase>& info) {
+      return info.param.name;
+    });
+
 }  // namespace
