@@ -296,4 +296,78 @@ TEST(SvgPlotTest, NoBlockAtAll) {
             std::string::npos);
 }
 
+// A long folder name stays readable: wrapped onto a second line (after a
+// separator) when it does not fit one, its middle left out when it does not
+// fit two; the whole name is always the text's tooltip.
+struct FolderLineCase {
+  const char* name;
+  std::u16string folder;
+  std::vector<std::string> lines;  // as drawn
+};
+void PrintTo(const FolderLineCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderLineTest : public testing::TestWithParam<FolderLineCase> {};
+
+// The text of each <tspan> of the folder's line, or the one <text>'s.
+std::vector<std::string> DrawnFolderLines(const std::string& svg) {
+  const std::size_t start = svg.find("Folder: ");
+  const std::size_t text_start = svg.rfind("<text", start);
+  const std::size_t end = svg.find("</text>", start);
+  const std::string text = svg.substr(text_start, end - text_start);
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find("<tspan"); at != std::string::npos;
+       at = text.find("<tspan", at + 1)) {
+    const std::size_t from = text.find('>', at) + 1;
+    lines.push_back(text.substr(from, text.find("</tspan>", at) - from));
+  }
+  if (lines.empty()) lines.push_back(text.substr(text.find('>') + 1));
+  return lines;
+}
+
+TEST_P(FolderLineTest, WholeNameReadable) {
+  const std::string svg =
+      cli::SvgPlot({}, cli::TestKind::kWrite, GetParam().folder);
+  EXPECT_EQ(DrawnFolderLines(svg), GetParam().lines);
+  const std::string full = "Folder: " + cli::ToUtf8(GetParam().folder);
+  if (GetParam().lines.size() > 1) {
+    EXPECT_NE(svg.find("<title>" + full + "</title>"), std::string::npos);
+  }
+}
+
+std::u16string Repeated(const std::u16string& part, int n) {
+  std::u16string text;
+  for (int i = 0; i < n; ++i) text += part;
+  return text;
+}
+std::string Repeated(const std::string& part, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += part;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderLineTest,
+    testing::Values(
+        FolderLineCase{"Short", u"\\\\srv\\share", {"Folder: \\\\srv\\share"}},
+        // 8 + 92 units: exactly one line.
+        FolderLineCase{"FillsOneLine",
+                       Repeated(u"abcd", 23),
+                       {"Folder: " + Repeated("abcd", 23)}},
+        // 8 + 2 + 13 * 10 units: broken after the last separator that
+        // fits.
+        FolderLineCase{"WrappedAfterASeparator",
+                       u"\\\\" + Repeated(u"folder 78\\", 13),
+                       {"Folder: \\\\" + Repeated("folder 78\\", 9),
+                        Repeated("folder 78\\", 4)}},
+        FolderLineCase{"WrappedWithoutASeparator",
+                       Repeated(u"x", 150),
+                       {"Folder: " + Repeated("x", 92), Repeated("x", 58)}},
+        FolderLineCase{"MiddleLeftOut",
+                       Repeated(u"x", 150) + Repeated(u"y", 150),
+                       {"Folder: " + Repeated("x", 92),
+                        "\xE2\x80\xA6" + Repeated("y", 99)}}),
+    [](const testing::TestParamInfo<FolderLineCase>& info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
