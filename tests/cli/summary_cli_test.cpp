@@ -159,7 +159,7 @@ fields = {"test": str, "folder": str, "file": str, "buffered": bool,
           "created": bool, "blocks_tried": int, "blocks_written": int,
           "largest_written": int, "failed_block": (int, type(None)),
           "failed_count": (int, type(None)), "error_code": (int, type(None)),
-          "error_text": (str, type(None))}
+          "error_text": (str, type(None)), "hint": (str, type(None))}
 if test == "write":
     fields.update({"expected": (int, type(None)), "actual": (int, type(None)),
                    "consistent": (bool, type(None)),
@@ -205,20 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("created": true, "blocks_tried": 5, "blocks_written": 5, )"
                  R"("largest_written": 4194304, "failed_block": null, )"
                  R"("failed_count": null, "error_code": null, )"
-                 R"("error_text": null, "expected": 10486784, )"
+                 R"("error_text": null, "hint": null, "expected": 10486784, )"
                  R"("actual": 10486784, "consistent": true, )"
                  R"("size_check_error": null})"},
         JsonCase{"LimitClean", "limit", false,
                  R"("blocks_tried": 2048, "blocks_written": 2048, )"
                  R"("largest_written": 1048576, "failed_block": null)"},
-        JsonCase{"WriteMissingFolder", "write", true,
-                 R"("created": false, "blocks_tried": 0, )"
-                 R"("blocks_written": 0, "largest_written": 0, )"
-                 R"("failed_block": null, "failed_count": null, )"
-                 R"("error_code": 2, "error_text": "No such file or )"
-                 R"(directory", "expected": null, "actual": null, )"
-                 R"("consistent": null, "size_check_error": "Cannot open )"
-                 R"(file)"}),
+        JsonCase{
+            "WriteMissingFolder", "write", true,
+            R"("created": false, "blocks_tried": 0, )"
+            R"("blocks_written": 0, "largest_written": 0, )"
+            R"("failed_block": null, "failed_count": null, )"
+            R"("error_code": 2, "error_text": "No such file or )"
+            R"(directory", "hint": null, "expected": null, "actual": null, )"
+            R"("consistent": null, "size_check_error": "Cannot open )"
+            R"(file)"}),
     [](const testing::TestParamInfo<JsonCase>& info) {
       return std::string(info.param.name);
     });
@@ -406,7 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
                          RefusedChartCase::Prepare::kOldTestFile,
                          "it is one of the test files of this run"},
         RefusedChartCase{
-            "UncNameNoShareServes", "\\\\nosuchserver\\share\\c.svg",
+            // A UNC name that names no share (one that does would be
+            // looked up through any smbnetfs mount of the machine).
+            "UncNameWithoutAShare", "\\\\c.svg",
             RefusedChartCase::Prepare::kNothing, "No such file or directory"}),
     [](const testing::TestParamInfo<RefusedChartCase>& info) {
       return std::string(info.param.name);

@@ -176,7 +176,8 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
             "\"buffered\": false, \"created\": true, \"blocks_tried\": 5, "
             "\"blocks_written\": 2, \"largest_written\": 1048576, "
             "\"failed_block\": 2097152, \"failed_count\": 2096128, "
-            "\"error_code\": 0, \"error_text\": \"\", \"expected\": 1049600, "
+            "\"error_code\": 0, \"error_text\": \"\", \"hint\": null, "
+            "\"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
             "\"size_check_error\": null}}");
 }
@@ -191,7 +192,7 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
             "\"created\": false, \"blocks_tried\": 0, \"blocks_written\": 0, "
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
-            "\"The system cannot find the file specified\"}}");
+            "\"The system cannot find the file specified\", \"hint\": null}}");
 }
 
 // The folder is kept exactly, as in the log's JSON lines: a control
@@ -369,5 +370,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FolderLineCase>& info) {
       return std::string(info.param.name);
     });
+
+// A summary line carries the hint of the build's table after the code's
+// text, only for a code that has one.
+TEST(SummaryHintTest, AfterTheCodesText) {
+#ifdef _WIN32
+  constexpr std::int32_t kFull = 112;
+  const std::u16string full = u"112";
+#else
+  constexpr std::int32_t kFull = 28;
+  const std::u16string full = u"28";
+#endif
+  cli::FileSummary file;
+  file.file_index = 1;
+  file.created = true;
+  file.failed_block = 4096;
+  file.failed_count = -1;
+  file.error_code = kFull;
+  file.error_text = u"No room";
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kLimit),
+            u"Summary: zeltest1.txt (unbuffered): no block written in full; "
+            u"first failed block 4096 bytes (BytesWritten: -1), error " +
+                full + u": No room (the disk of the share is full)");
+  EXPECT_NE(cli::SummaryJson(file, cli::TestKind::kLimit, u"f")
+                .find("\"hint\": \"the disk of the share is full\""),
+            std::string::npos);
+  file.error_code = 9999;
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kLimit),
+            u"Summary: zeltest1.txt (unbuffered): no block written in full; "
+            u"first failed block 4096 bytes (BytesWritten: -1), error 9999: "
+            u"No room");
+}
+
+// More bytes in the file than the blocks written in full: the summary says
+// whether they are what the failed block wrote before it stopped.
+TEST(SummaryHintTest, ExtraBytesOfABlockWrittenInPart) {
+  cli::FileSummary file;
+  file.created = true;
+  file.blocks_written = 2;
+  file.failed_block = 2097152;
+  file.failed_count = 2096128;
+  file.error_code = 0;
+  file.size_checked = true;
+  file.expected = 1049600;
+  file.actual = 1049600 + 2096128;
+  file.consistent = false;
+  const std::u16string head =
+      u"Summary: zeltest0.txt (buffered): 2 of 5 blocks written in full; "
+      u"first failed block 2097152 bytes (short write: 2096128 of 2097152 "
+      u"bytes, no error code); file size inconsistent: expected 1049600, ";
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+            head +
+                u"actual 3145728; the 2096128 bytes more are the part of "
+                u"the 2097152-byte block that was written");
+  file.actual = 1049600 + 1000;
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+            head +
+                u"actual 1050600; the 1000 bytes more are not the part of "
+                u"a block written in part");
+  file.actual = 1000;  // fewer bytes: nothing to explain with a block
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+            head + u"actual 1000");
+}
 
 }  // namespace
