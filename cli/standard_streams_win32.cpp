@@ -1,6 +1,7 @@
 // On Windows a closed standard handle is not handed to the next file
 // opened, so there is nothing to reopen; only its absence is reported.
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +10,20 @@
 #include "cli/standard_streams.h"
 
 namespace cli {
+namespace {
+
+// The error of the write that just failed. Windows reports a pipe whose
+// reader has gone as "no data" (ERROR_NO_DATA), which the C library has no
+// errno for and says is an invalid argument.
+int WriteError() {
+  const int error = errno;
+  const DWORD system_error = ::GetLastError();
+  if (system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE)
+    return EPIPE;
+  return error;
+}
+
+}  // namespace
 
 bool OpenStandardStreams() { return ::_get_osfhandle(kStandardOutput) < 0; }
 
@@ -20,7 +35,7 @@ int WriteAll(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     const unsigned piece =
         n > 0x10000000 ? 0x10000000 : static_cast<unsigned>(n);
-    if (::_write(fd, data, piece) < 0) return errno;
+    if (::_write(fd, data, piece) < 0) return WriteError();
     data += piece;
     n -= piece;
   }
