@@ -155,6 +155,8 @@ const std::u16string kRefusedUnbuffered =
     WithHint(u"error 87: The parameter is incorrect", kInvalidParameter);
 const std::u16string kDiskFullWords =
     WithHint(u"error 112: There is not enough space on the disk", kDiskFull);
+const std::u16string kAccessDeniedWords =
+    WithHint(u"error 5: Access is denied", 5);
 const std::u16string kNotThere =
     u"not created, error 2: The system cannot find the file specified";
 
@@ -244,19 +246,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"Summary: zeltest0.txt (buffered): " + kNotThere,
                      u"Summary: zeltest1.txt (unbuffered): " + kNotThere},
                     {true, true}},
-        SummaryCase{"WriteThatRaises",
-                    cli::TestKind::kWrite,
-                    &kWriteRaises,
-                    0,
-                    {u"Summary: zeltest0.txt (buffered): 4 of 5 blocks "
-                     u"written in full; first failed block 1048576 bytes "
-                     u"(BytesWritten: -1), error 5: Access is denied; file "
-                     u"size consistent (9438208 bytes)",
-                     u"Summary: zeltest1.txt (unbuffered): 4 of 5 blocks "
-                     u"written in full; first failed block 1048576 bytes "
-                     u"(BytesWritten: -1), error 5: Access is denied; file "
-                     u"size consistent (9438208 bytes)"},
-                    {true, true}},
+        SummaryCase{
+            "WriteThatRaises",
+            cli::TestKind::kWrite,
+            &kWriteRaises,
+            0,
+            {u"Summary: zeltest0.txt (buffered): 4 of 5 blocks "
+             u"written in full; first failed block 1048576 bytes "
+             u"(BytesWritten: -1), " +
+                 kAccessDeniedWords + u"; file size consistent (9438208 bytes)",
+             u"Summary: zeltest1.txt (unbuffered): 4 of 5 blocks "
+             u"written in full; first failed block 1048576 bytes "
+             u"(BytesWritten: -1), " +
+                 kAccessDeniedWords +
+                 u"; file size consistent (9438208 bytes)"},
+            {true, true}},
         SummaryCase{"WriteHeldAtSizeCheck",
                     cli::TestKind::kWrite,
                     &kHeldAtSizeCheck,

@@ -8,18 +8,14 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/my folder")
 
-function(expect condition)
-  if(NOT ${condition})
-    message(FATAL_ERROR ${ARGN})
-  endif()
-endfunction()
-
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" "/?"
   OUTPUT_VARIABLE output
   RESULT_VARIABLE status)
 string(FIND "${output}" "Usage: zelnettest" at)
-expect("status STREQUAL 0 AND at EQUAL 0" "/? gave ${status}:\n${output}")
+if(NOT status STREQUAL "0" OR NOT at EQUAL 0)
+  message(FATAL_ERROR "/? gave ${status}:\n${output}")
+endif()
 
 # Wine quotes the argument for the program's command line; its C library
 # hands the quote back at the end, as after "my folder\".
@@ -29,12 +25,14 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
-expect("status STREQUAL 0" "a trailing quote gave ${status}:\n${errors}")
 string(REPLACE "\r\n" "\n" errors "${errors}")
-expect("errors STREQUAL \"zelnettest: note: FOLDER ended in a quote, read as 'my folder' (a backslash before a closing quote keeps the quote)\n\""
-       "unexpected note: ${errors}")
-expect("EXISTS \"${WORK_DIR}/my folder/zeltest1.txt\""
-       "the run did not write into 'my folder'")
+set(note "zelnettest: note: FOLDER ended in a quote, read as 'my folder' (a backslash before a closing quote keeps the quote)\n")
+if(NOT status STREQUAL "0" OR NOT errors STREQUAL note)
+  message(FATAL_ERROR "a trailing quote gave ${status}:\n${errors}")
+endif()
+if(NOT EXISTS "${WORK_DIR}/my folder/zeltest1.txt")
+  message(FATAL_ERROR "the run did not write into 'my folder'")
+endif()
 
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" limit "my folder"
@@ -45,6 +43,8 @@ execute_process(
   RESULTS_VARIABLE statuses)
 string(REPLACE "\r\n" "\n" errors "${errors}")
 list(GET statuses 0 status)
-expect("status STREQUAL 4 AND errors STREQUAL \"zelnettest: cannot write standard output: Broken pipe\n\""
-       "a reader that went away gave ${status}: ${errors}")
+if(NOT status STREQUAL "4" OR
+   NOT errors STREQUAL "zelnettest: cannot write standard output: Broken pipe\n")
+  message(FATAL_ERROR "a reader that went away gave ${status}: ${errors}")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
