@@ -1,6 +1,7 @@
 // On Windows a closed standard handle is not handed to the next file
 // opened, so there is nothing to reopen; only its absence is reported.
 #include <io.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -13,12 +14,18 @@ namespace cli {
 namespace {
 
 // The error of the write that just failed. Windows reports a pipe whose
-// reader has gone as "no data" (ERROR_NO_DATA), which the C library has no
-// errno for and says is an invalid argument.
+// reader has gone as "no data" or "not connected", which the C library has
+// no errno for and says is an invalid argument; it keeps the system's code
+// in _doserrno.
+bool IsBrokenPipe(unsigned long code) {
+  return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE ||
+         code == ERROR_PIPE_NOT_CONNECTED;
+}
+
 int WriteError() {
   const int error = errno;
-  const DWORD system_error = ::GetLastError();
-  if (system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE)
+  const unsigned long system_error = _doserrno;
+  if (IsBrokenPipe(system_error) || IsBrokenPipe(::GetLastError()))
     return EPIPE;
   return error;
 }
