@@ -26,6 +26,7 @@ LiveOutput::~LiveOutput() { Finish(); }
 
 void LiveOutput::Put(std::string_view lines) {
   if (const int error = error_.load(std::memory_order_relaxed)) {
+    if (keep_running_) return;
     throw OutputFailed(error);
   }
   bool wake;
@@ -86,10 +87,23 @@ void LiveOutput::FlushLoop() {
     lock.unlock();
     Deliver(batch);
     batch.clear();
-    if (const int signal_number = Signalled()) EndBySignal(signal_number);
+    // The lines that gathered while the batch went out may have been logged
+    // before the signal (it may have come during the write): they go out
+    // too.
+    if (const int signal_number = Signalled()) DeliverRestAndEnd(signal_number);
     if (last) return;
     lock.lock();
   }
+}
+
+void LiveOutput::DeliverRestAndEnd(int signal_number) {
+  std::string rest;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rest.swap(pending_);
+  }
+  Deliver(rest);
+  EndBySignal(signal_number);
 }
 
 void LiveOutput::Deliver(std::string& batch) {

@@ -67,6 +67,11 @@ class LiveOutput : public LineOutput {
 
   void Put(std::string_view lines) override;
 
+  // From now on Put drops lines quietly once the output has failed,
+  // instead of throwing OutputFailed: for a run whose result goes elsewhere
+  // too. Finish still reports the error.
+  void KeepRunningAfterFailure() { keep_running_ = true; }
+
   // Writes what is left and stops the flusher: 0 when every line went out,
   // else the error code of the first failed write. Call once, at the end.
   int Finish();
@@ -75,6 +80,9 @@ class LiveOutput : public LineOutput {
   void FlushLoop();
   // The termination signal taken, if this output takes them; else 0.
   int Signalled() const;
+  // After a termination signal: writes what has gathered since the last
+  // batch, then ends the process by the signal.
+  [[noreturn]] void DeliverRestAndEnd(int signal_number);
   // Writes the gathered bytes; records the first failure.
   void Deliver(std::string& batch);
 
@@ -88,6 +96,7 @@ class LiveOutput : public LineOutput {
   std::atomic<int> error_{0};  // the first write error, 0 while none
   std::thread flusher_;
   bool finished_ = false;
+  bool keep_running_ = false;
 };
 
 }  // namespace cli

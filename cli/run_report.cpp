@@ -1,16 +1,19 @@
 #include "cli/run_report.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
+#include "netwrite/run_steps.h"
 
 namespace cli {
 
 RunReport::RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
                      ReportOptions options)
-    : printer_(printer), collector_(api), options_(std::move(options)) {
+    : printer_(printer),
+      api_(api),
+      collector_(api),
+      options_(std::move(options)) {
   if (!options_.quiet) renderer_.emplace(printer, api);
 }
 
@@ -55,25 +58,28 @@ void RunReport::OnSizeCheck(const netwrite::SizeCheck& event) {
   Tell(&RunObserver::OnSizeCheck, event);
 }
 
-bool RunReport::OpenPlot() {
-  if (options_.plot_path.empty()) return true;
-  plot_.open(options_.plot_path, std::ios::binary | std::ios::trunc);
-  return plot_.is_open();
+std::vector<std::string> RunReport::TestFileNames() {
+  const std::string network_path = netwrite::NetworkPath(api_, options_.folder);
+  std::vector<std::string> names;
+  for (int i = 0; i < netwrite::kTestFileCount; ++i) {
+    names.push_back(netwrite::TestFileName(network_path, i));
+  }
+  return names;
 }
 
-bool RunReport::Finish() {
+std::string RunReport::OpenPlot() {
+  if (options_.plot_path.empty()) return std::string();
+  return chart_.Open(options_.plot_path, TestFileNames());
+}
+
+std::string RunReport::Finish() {
   PrintSummary(printer_, collector_.files(), options_.test, options_.folder,
                /*after_log=*/!options_.quiet, options_.json);
-  if (!plot_.is_open()) return true;
-  plot_ << SvgPlot(collector_.files(), options_.test, options_.folder);
-  plot_.close();
-  return static_cast<bool>(plot_);
+  if (!chart_.is_open()) return std::string();
+  return chart_.Commit(
+      SvgPlot(collector_.files(), options_.test, options_.folder));
 }
 
-void RunReport::Abandon() {
-  if (!plot_.is_open()) return;
-  plot_.close();
-  std::remove(options_.plot_path.c_str());
-}
+void RunReport::Abandon() { chart_.Discard(); }
 
 }  // namespace cli

@@ -5,10 +5,11 @@
 #ifndef CLI_RUN_REPORT_H_
 #define CLI_RUN_REPORT_H_
 
-#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/chart_file.h"
 #include "cli/run_summary.h"
 #include "cli/summary_printer.h"
 #include "netwrite/file_api.h"
@@ -30,19 +31,20 @@ class RunReport : private netwrite::RunObserver {
   RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
             ReportOptions options);
 
-  // Creates the chart's file before the run, so that a path that cannot be
-  // written is known before minutes of testing. Returns whether it could.
-  bool OpenPlot();
+  // Prepares the chart's file before the run, so that a path that cannot
+  // be written is known before minutes of testing. Returns the reason it
+  // cannot, empty when it can (or when no chart is wanted).
+  std::string OpenPlot();
 
   // What the run is to tell its steps to.
   netwrite::RunObserver& events() { return *this; }
 
-  // After a completed run: the summary, then the chart. Returns false when
-  // the chart could not be written.
-  bool Finish();
+  // After a completed run: the summary, then the chart. Returns the reason
+  // the chart could not be written, empty when it was.
+  std::string Finish();
 
-  // After a run that an exception ended: no summary of a half run, and no
-  // empty chart file left behind.
+  // After a run that an exception ended: no summary of a half run, and the
+  // chart's name keeps its old file.
   void Abandon();
 
   // Whether an error line was logged, printed or not.
@@ -66,10 +68,14 @@ class RunReport : private netwrite::RunObserver {
             const Event& event);
 
   SummaryPrinter& printer_;
+  netwrite::FileApi& api_;
   SummaryCollector collector_;
   std::optional<netwrite::LogRenderer> renderer_;  // none when quiet
   ReportOptions options_;
-  std::ofstream plot_;
+  // The names the run gives its test files, which the chart must not take.
+  std::vector<std::string> TestFileNames();
+
+  ChartFile chart_;
 };
 
 }  // namespace cli

@@ -4,12 +4,17 @@
 #ifndef CLI_STANDARD_STREAMS_H_
 #define CLI_STANDARD_STREAMS_H_
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
 namespace cli {
 
 inline constexpr int kStandardOutput = 1;
+
+// How long a signalled process goes on writing its log to a reader that
+// does not read (documented in the README and the man page).
+inline constexpr std::chrono::seconds kSignalWriteLimit{5};
 
 // Called first thing: makes sure descriptors 0, 1 and 2 are open, so that
 // no test file can be given the number of a closed one (with standard
@@ -34,12 +39,19 @@ std::string ErrorText(int code);
 // were logged but not yet written. The thread that runs the tests holds
 // these signals (so its file calls are never cut short by them either) and
 // the threads it starts inherit that; the output's own thread takes them,
-// writes what it has, and then ends the process by the same signal.
+// writes what was logged before the signal, and then ends the process by
+// the same signal. A reader that does not take those lines keeps the
+// process alive for kSignalWriteLimit at most; a second signal ends it at
+// once.
 void HoldTerminationSignals();
 void TakeTerminationSignals();
 // The signal taken so far, or 0.
 int TakenTerminationSignal();
 [[noreturn]] void EndBySignal(int signal_number);
+
+// A file that ending by a signal removes first (a chart not yet complete),
+// or nullptr for none. The name must stay valid until it is replaced.
+void RemoveWhenEndedBySignal(const char* path);
 
 }  // namespace cli
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,8 +26,39 @@ void OpenOnNullDevice(int fd) {
 }
 
 volatile std::sig_atomic_t taken_signal = 0;
+std::atomic<const char*> file_to_remove{nullptr};
 
-void RecordSignal(int signal_number) { taken_signal = signal_number; }
+void RemoveUnfinishedFile() {
+  if (const char* path = file_to_remove.load()) ::unlink(path);
+}
+
+// Only async-signal-safe calls from here on. The process-directed kill
+// reaches the output's thread, the only one that does not hold the
+// termination signals, even while it is blocked in a write.
+void EndNowBy(int signal_number) {
+  RemoveUnfinishedFile();
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  ::kill(::getpid(), signal_number);
+}
+
+// The first signal lets the output write what was logged before it, for
+// at most kSignalWriteLimit; a second one, or the end of that time, ends
+// the process at once, by the first signal.
+void RecordSignal(int signal_number) {
+  if (taken_signal != 0) {
+    EndNowBy(taken_signal);
+    return;
+  }
+  taken_signal = signal_number;
+  ::alarm(static_cast<unsigned>(kSignalWriteLimit.count()));
+}
+
+void WriteTimeUp(int) {
+  if (taken_signal != 0) EndNowBy(taken_signal);
+}
 
 sigset_t TerminationSignals() {
   sigset_t signals;
@@ -93,13 +125,18 @@ void TakeTerminationSignals() {
     ::sigaction(s, nullptr, &before);
     if (before.sa_handler != SIG_IGN) ::sigaction(s, &action, nullptr);
   }
+  action.sa_handler = WriteTimeUp;
+  ::sigaction(SIGALRM, &action, nullptr);
   const sigset_t signals = TerminationSignals();
   ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 int TakenTerminationSignal() { return taken_signal; }
 
+void RemoveWhenEndedBySignal(const char* path) { file_to_remove.store(path); }
+
 void EndBySignal(int signal_number) {
+  RemoveUnfinishedFile();
   std::signal(signal_number, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);

@@ -1,6 +1,6 @@
 #include "cli/summary_format.h"
 
-#include "cli/mount_hint.h"
+#include "cli/error_hints.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
@@ -20,10 +20,28 @@ std::u16string CodeWords(std::int32_t code, const std::u16string& text) {
   return words;
 }
 
+FailedCall CallOf(const FileSummary& file) {
+  if (!file.created) return FailedCall::kCreate;
+  if (!file.failed_block) return FailedCall::kOther;
+  return file.buffered() ? FailedCall::kBufferedWrite
+                         : FailedCall::kUnbufferedWrite;
+}
+
+// What the user can do about the file's error, empty when nothing is known.
+std::u16string HintFor(const FileSummary& file) {
+  if (!file.error_code) return std::u16string();
+  return ErrorHint(*file.error_code, CallOf(file));
+}
+
+// "error 28: No space left on device (the disk of the share is full)", or
+// "error 317" when the system has neither text nor hint.
 std::u16string ErrorWords(const FileSummary& file) {
   if (!file.error_code) return u"no error line";
-  return CodeWords(*file.error_code, file.error_text) +
-         MountHint(*file.error_code);
+  std::u16string words = CodeWords(*file.error_code, file.error_text);
+  if (const std::u16string hint = HintFor(file); !hint.empty()) {
+    words += u" (" + hint + u")";
+  }
+  return words;
 }
 
 // Nothing when the test file closed as it should.
@@ -37,10 +55,36 @@ std::u16string Mode(const FileSummary& file) {
   return file.buffered() ? u"buffered" : u"unbuffered";
 }
 
+// A write that returned fewer bytes than asked for without failing: the
+// code read after it is no error, and "error 0: Success" would mislead.
+bool ShortWithoutError(const FileSummary& file) {
+  return file.failed_count.value_or(-1) >= 0 &&
+         file.error_code.value_or(0) == 0;
+}
+
 std::u16string FailedBlockWords(const FileSummary& file) {
-  return u"first failed block " + Number(*file.failed_block) +
-         u" bytes (BytesWritten: " + Number(file.failed_count.value_or(-1)) +
-         u"), " + ErrorWords(file);
+  const std::u16string block = Number(*file.failed_block);
+  if (ShortWithoutError(file)) {
+    return u"first failed block " + block + u" bytes (short write: " +
+           Number(*file.failed_count) + u" of " + block +
+           u" bytes, no error code)";
+  }
+  return u"first failed block " + block + u" bytes (BytesWritten: " +
+         Number(file.failed_count.value_or(-1)) + u"), " + ErrorWords(file);
+}
+
+// Bytes beyond those of the blocks written in full: whether they are what
+// the failed block wrote before it stopped, or come from elsewhere.
+std::u16string ExtraBytesWords(const FileSummary& file) {
+  const std::int64_t extra =
+      file.actual.value_or(0) - file.expected.value_or(0);
+  if (extra <= 0) return std::u16string();
+  if (file.failed_block && file.failed_count.value_or(0) == extra) {
+    return u"; the " + Number(extra) + u" bytes more are the part of the " +
+           Number(*file.failed_block) + u"-byte block that was written";
+  }
+  return u"; the " + Number(extra) +
+         u" bytes more are not the part of a block written in part";
 }
 
 std::u16string LimitWords(const FileSummary& file) {
@@ -67,7 +111,7 @@ std::u16string SizeCheckWords(const FileSummary& file) {
   if (file.consistent == false) {
     return u"file size inconsistent: expected " +
            Number(file.expected.value_or(0)) + u", actual " +
-           Number(file.actual.value_or(0));
+           Number(file.actual.value_or(0)) + ExtraBytesWords(file);
   }
   return u"size not checked: " + file.size_check_error;
 }
@@ -131,6 +175,9 @@ std::string SummaryJson(const FileSummary& file, TestKind test,
   json += JsonField("error_code", JsonNumber(file.error_code));
   json += JsonField("error_text", file.error_code ? JsonText(file.error_text)
                                                   : std::string("null"));
+  const std::u16string hint = HintFor(file);
+  json +=
+      JsonField("hint", hint.empty() ? std::string("null") : JsonText(hint));
   if (test == TestKind::kWrite) {
     json += JsonField("expected", JsonNumber(file.expected));
     json += JsonField("actual", JsonNumber(file.actual));

@@ -6,6 +6,7 @@
 
 #include "cli/printer.h"
 #include "cli/summary_format.h"
+#include "netwrite/utf16.h"
 
 namespace cli {
 namespace {
@@ -280,6 +281,62 @@ void AddLegend(std::string& svg, const std::vector<FileSummary>& files) {
   AddText(svg, x + 30, kY, "block that failed");
 }
 
+// The "Folder:" line between the title and the legend. A name too long
+// for the chart's width is wrapped onto a second line, after a separator
+// where there is one; a name too long even for two lines loses its middle
+// there, and the whole name is the text's tooltip (its <title>). The width
+// allows for wide letters in 12-pixel sans-serif.
+constexpr std::size_t kFolderLineUnits = 100;
+constexpr std::size_t kSeparatorSearch = 30;
+
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Where a line of at most kFolderLineUnits ends: after the last separator
+// near the end, else at the limit (never inside a surrogate pair).
+std::size_t LineBreak(const std::u16string& text) {
+  if (text.size() <= kFolderLineUnits) return text.size();
+  for (std::size_t at = kFolderLineUnits;
+       at > kFolderLineUnits - kSeparatorSearch; --at) {
+    if (text[at - 1] == u'\\' || text[at - 1] == u'/') return at;
+  }
+  std::size_t at = kFolderLineUnits;
+  if (IsLowSurrogate(text[at]) && !netwrite::IsRawByteUnit(text[at])) --at;
+  return at;
+}
+
+std::vector<std::u16string> FolderLines(const std::u16string& text) {
+  const std::size_t first_end = LineBreak(text);
+  std::vector<std::u16string> lines = {text.substr(0, first_end)};
+  std::u16string rest = text.substr(first_end);
+  if (rest.empty()) return lines;
+  if (rest.size() > kFolderLineUnits) {
+    std::size_t from = rest.size() - (kFolderLineUnits - 1);
+    if (IsLowSurrogate(rest[from]) && !netwrite::IsRawByteUnit(rest[from]))
+      ++from;
+    rest = u"\u2026" + rest.substr(from);
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
+void AddFolderLine(std::string& svg, const std::u16string& folder) {
+  const std::u16string text = u"Folder: " + folder;
+  const std::vector<std::u16string> lines = FolderLines(text);
+  if (lines.size() == 1) {
+    AddText(svg, kWidth / 2.0, 52, XmlText(text), "middle");
+    return;
+  }
+  svg += "<text x=\"" + Decimal(kWidth / 2.0, 1) +
+         "\" y=\"49\" text-anchor=\"middle\"><title>" + XmlText(text) +
+         "</title>";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    svg += "<tspan x=\"" + Decimal(kWidth / 2.0, 1) + "\" y=\"" +
+           Decimal(49 + 15 * static_cast<double>(i), 1) + "\">" +
+           XmlText(lines[i]) + "</tspan>";
+  }
+  svg += "</text>\n";
+}
+
 std::string TestName(TestKind test) {
   return test == TestKind::kLimit ? "Limit test" : "Write test";
 }
@@ -351,7 +408,7 @@ std::string SvgPlot(const std::vector<FileSummary>& files, TestKind test,
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   AddText(svg, kWidth / 2.0, 30, title, "middle",
           " font-size=\"16\" font-weight=\"bold\"");
-  AddText(svg, kWidth / 2.0, 52, "Folder: " + XmlText(folder), "middle");
+  AddFolderLine(svg, folder);
   AddLegend(svg, files);
 
   AddAxes(svg, time_axes, "Write time (logarithmic)");

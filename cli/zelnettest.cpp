@@ -7,7 +7,8 @@
 // file that cannot be created), 3 when an exception that the tests do not
 // catch ended the run (or the chart could not be written), 4 when standard
 // output could not be written (the run then stops at its next line, since
-// nobody would see its result).
+// nobody would see its result, unless a chart is wanted: the run then goes
+// on to its end and the chart is kept).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,6 +35,14 @@ constexpr int kExitUncaught = 3;
 constexpr int kExitOutputFailed = 4;
 constexpr int kStandardError = 2;
 
+// Windows programs also take "/?" for help, and their command lines are
+// split by the C library's rules, which quote differently.
+#ifdef _WIN32
+constexpr bool kWindowsCommandLine = true;
+#else
+constexpr bool kWindowsCommandLine = false;
+#endif
+
 constexpr char kUsage[] =
     "Usage: zelnettest [OPTION]... write|limit FOLDER\n"
     "Test whether FOLDER (normally a network share) accepts file writes.\n"
@@ -52,7 +61,7 @@ constexpr char kUsage[] =
     "  --plot=FILE   write a chart of each write's time and throughput by\n"
     "                block size to FILE, an SVG picture (also --plot FILE)\n"
     "  -q, --quiet   print only the summary, one line per test file\n"
-    "  --help        show this help and exit\n"
+    "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 no error line, 1 an error line was logged, 2 usage\n"
@@ -93,6 +102,43 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+bool IsHelp(std::string_view arg) {
+  return arg == "--help" || arg == "-h" || (kWindowsCommandLine && arg == "/?");
+}
+
+// The operands quoted as a shell takes one word with blanks.
+std::string QuotedWords(netwrite::FileApi& api,
+                        const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) {
+    joined += (joined.empty() ? "" : " ") + Shown(api, word);
+  }
+  return kWindowsCommandLine ? "\"" + joined + "\"" : "'" + joined + "'";
+}
+
+// A FOLDER with a blank that was not quoted arrives as several operands.
+int TooManyOperands(netwrite::FileApi& api,
+                    const std::vector<std::string>& operands) {
+  const std::vector<std::string> folder_words(operands.begin() + 1,
+                                              operands.end());
+  return UsageError("too many operands; a FOLDER with blanks must be quoted: " +
+                    std::string("zelnettest ") + Shown(api, operands[0]) + " " +
+                    QuotedWords(api, folder_words));
+}
+
+// "C:\my folder\" on a Windows command line leaves the closing quote in
+// the argument (a backslash before a quote escapes it): the folder is read
+// as the user meant it, and the user is told.
+std::string WithoutStrayQuote(netwrite::FileApi& api, std::string folder) {
+  if (!kWindowsCommandLine || folder.size() < 2 || folder.back() != '"')
+    return folder;
+  folder.pop_back();
+  SayOnStandardError("note: FOLDER ended in a quote, read as '" +
+                     Shown(api, folder) +
+                     "' (a backslash before a closing quote keeps the quote)");
+  return folder;
+}
+
 std::optional<Colour> ParseColour(std::string_view when) {
   if (when == "auto") return Colour::kAuto;
   if (when == "always") return Colour::kAlways;
@@ -108,11 +154,12 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+    if (options_ended || arg.empty() || (arg[0] != '-' && !IsHelp(arg)) ||
+        arg == "-") {
       operands.emplace_back(arg);
     } else if (arg == "--") {
       options_ended = true;
-    } else if (arg == "--help") {
+    } else if (IsHelp(arg)) {
       out.Put(kUsage);
       return kExitClean;
     } else if (arg == "--version") {
@@ -122,11 +169,13 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       options.json = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
-    } else if (arg.rfind("--plot=", 0) == 0 && arg.size() > 7) {
+    } else if (arg.rfind("--plot=", 0) == 0) {
       options.plot = arg.substr(7);
+      if (options.plot.empty()) return UsageError("the chart FILE is empty");
     } else if (arg == "--plot") {
       if (++i == argc) return UsageError("--plot needs a FILE");
       options.plot = argv[i];
+      if (options.plot.empty()) return UsageError("the chart FILE is empty");
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -137,7 +186,7 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       return UsageError("unknown option '" + Shown(api, arg) + "'");
     }
   }
-  if (operands.size() != 2) return UsageError("expected a test and a FOLDER");
+  if (operands.empty()) return UsageError("expected a test and a FOLDER");
   if (operands[0] == "write") {
     options.test = Test::kWrite;
   } else if (operands[0] == "limit") {
@@ -145,10 +194,12 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
   } else {
     return UsageError("unknown test '" + Shown(api, operands[0]) + "'");
   }
+  if (operands.size() == 1) return UsageError("expected a test and a FOLDER");
+  if (operands.size() > 2) return TooManyOperands(api, operands);
   // An unset shell variable gives an empty FOLDER, which would otherwise
   // name the root folder ("" + "/zeltest0.txt").
   if (operands[1].empty()) return UsageError("FOLDER is empty");
-  options.folder = operands[1];
+  options.folder = WithoutStrayQuote(api, operands[1]);
   return std::nullopt;
 }
 
@@ -182,9 +233,10 @@ cli::ReportOptions ReportOptionsFor(const Options& options,
 }
 
 std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
-                             const Options& options) {
+                             const Options& options,
+                             const std::string& reason) {
   return std::string("cannot ") + what + " the chart file '" +
-         Shown(api, options.plot) + "'";
+         Shown(api, options.plot) + "': " + reason;
 }
 
 // Runs the chosen test, then its summary and chart; returns its exit
@@ -196,8 +248,8 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
   cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
-  if (!report.OpenPlot()) {
-    message = ChartFileMessage(api, "create", options);
+  if (const std::string reason = report.OpenPlot(); !reason.empty()) {
+    message = ChartFileMessage(api, "create", options, reason);
     return kExitUsage;
   }
   try {
@@ -206,8 +258,8 @@ int RunTest(const Options& options, netwrite::FileApi& api,
     } else {
       netwrite::LimitRun(report.events(), api).Run(path_text);
     }
-    if (!report.Finish()) {
-      message = ChartFileMessage(api, "write", options);
+    if (const std::string reason = report.Finish(); !reason.empty()) {
+      message = ChartFileMessage(api, "write", options, reason);
       return kExitUncaught;
     }
   } catch (const cli::OutputFailed&) {
@@ -234,24 +286,42 @@ int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
   return status == kExitUncaught ? status : kExitOutputFailed;
 }
 
+// Parses the arguments and runs the test through the started output.
+int ParseAndRun(int argc, char** argv, netwrite::FileApi& api,
+                cli::LiveOutput& out) {
+  Options options;
+  std::string message;
+  int status;
+  try {
+    const std::optional<int> done = Parse(argc, argv, api, out, options);
+    // The chart shows the run's result even when standard output cannot:
+    // the run then goes on to its end, and the chart is kept.
+    if (!options.plot.empty()) out.KeepRunningAfterFailure();
+    status = done ? *done : RunTest(options, api, out, message);
+  } catch (const cli::OutputFailed&) {
+    status = kExitOutputFailed;  // help or version into a closed output
+  }
+  return FinishOutput(out, status, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before anything opens a file, so that no file takes a closed one's place.
   const bool stdout_closed = cli::OpenStandardStreams();
-  netwrite::UseUserCharacterSet();
-  const std::unique_ptr<netwrite::FileApi> api = netwrite::MakeSystemFileApi();
-  cli::HoldTerminationSignals();
-  cli::LiveOutput out(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
-                      /*end_on_signal=*/true);
-  Options options;
-  std::string message;
-  int status;
+  std::unique_ptr<netwrite::FileApi> api;
+  std::optional<cli::LiveOutput> out;
+  // A small address space can refuse the output's thread or its buffer;
+  // nothing has been printed yet, so standard error says why.
   try {
-    const std::optional<int> done = Parse(argc, argv, *api, out, options);
-    status = done ? *done : RunTest(options, *api, out, message);
-  } catch (const cli::OutputFailed&) {
-    status = kExitOutputFailed;  // help or version into a closed output
+    netwrite::UseUserCharacterSet();
+    api = netwrite::MakeSystemFileApi();
+    cli::HoldTerminationSignals();
+    out.emplace(cli::kStandardOutput, stdout_closed, cli::kDeliveryDelay,
+                /*end_on_signal=*/true);
+  } catch (const std::exception& e) {
+    SayOnStandardError(std::string("cannot start: ") + e.what());
+    return kExitUncaught;
   }
-  return FinishOutput(out, status, message);
+  return ParseAndRun(argc, argv, *api, *out);
 }

@@ -103,6 +103,28 @@ pid_t ForkWithStdout(Stdout kind, int& out_fd) {
   return pid;
 }
 
+// In the child: runs zelnettest with the arguments (under the prefix).
+[[noreturn]] void ExecZelnettest(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& prefix = {}) {
+  ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+  std::vector<char*> argv;
+  for (const std::string& arg : prefix)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(const_cast<char*>(ProgramPath()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// A child's status as a shell shows it: a signal as 128 + its number.
+int ShellStatus(int status) {
+  return WIFEXITED(status)     ? WEXITSTATUS(status)
+         : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                               : -1;
+}
+
 // Runs zelnettest with the arguments; standard output as asked, standard
 // error through a file, standard input closed when asked. A prefix (such
 // as a tracer and its options) runs the program under it.
@@ -121,18 +143,9 @@ Outcome RunZelnettest(const std::vector<std::string>& args,
     if (close_stdin) ::close(STDIN_FILENO);
     const rlimit limit = {address_space, address_space};
     ::setrlimit(RLIMIT_AS, &limit);
-    ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
     ::unsetenv("NO_COLOR");
     for (const std::string& setting : env) ::putenv(strdup(setting.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& arg : prefix)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(const_cast<char*>(ProgramPath()));
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    ExecZelnettest(args, prefix);
   }
   Outcome outcome;
   if (out_fd >= 0) {
@@ -141,10 +154,7 @@ Outcome RunZelnettest(const std::vector<std::string>& args,
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  // A signal shows as a shell shows it, 128 + its number.
-  outcome.status = WIFEXITED(status)     ? WEXITSTATUS(status)
-                   : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                         : -1;
+  outcome.status = ShellStatus(status);
   ::lseek(err_fd, 0, SEEK_SET);
   outcome.err = ReadAll(err_fd);
   ::close(err_fd);
@@ -350,6 +360,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
                                              {"write", ""},
                                              {"limit", ""},
                                              {"--json", "limit", "", "x"},
+                                             // No chart rather than one
+                                             // whose name was lost.
+                                             {"--plot", "", "write", "x"},
+                                             {"--plot=", "write", "x"},
                                              // A hostile word is quoted
                                              // escaped on standard error.
                                              {"\x1b]0;owned\x07", "x"},
@@ -367,12 +381,31 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
   EXPECT_EQ(RunZelnettest({"write", ""}).err,
             "zelnettest: FOLDER is empty\n"
             "Try 'zelnettest --help' for more information.\n");
+  EXPECT_EQ(RunZelnettest({"--plot", "", "write", "x"}).err,
+            "zelnettest: the chart FILE is empty\n"
+            "Try 'zelnettest --help' for more information.\n");
+}
+
+// A folder with a blank, not quoted, arrives as several operands: the
+// message shows the command with the folder quoted.
+TEST_F(CliTest, UnquotedFolderWithABlankIsShownQuoted) {
+  const Outcome run = RunZelnettest({"limit", "\\\\srv\\my", "fold\x1b", "er"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "zelnettest: too many operands; a FOLDER with blanks must be "
+            "quoted: zelnettest limit '\\\\srv\\my fold\\x1B er'\n"
+            "Try 'zelnettest --help' for more information.\n");
 }
 
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = RunZelnettest({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: zelnettest", 0), 0u);
+  const Outcome h = RunZelnettest({"-h", "write", "x"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, help.out);
+  // Only Windows programs take "/?": here it is a folder's name.
+  EXPECT_EQ(RunZelnettest({"/?"}).status, 2);
   const Outcome version = RunZelnettest({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("zelnettest ", 0), 0u);
@@ -410,8 +443,10 @@ TEST_F(CliTest, BlockThatCannotBeAllocatedEndsTheRunWithStatusThree) {
        limit += kStep) {
     const Outcome run = RunZelnettest({"write", dir_.string()}, Stdout::kPipe,
                                       {}, false, limit);
-    // Too small to load or to start: exec fails (127) or the start aborts.
+    // Too small to load or to start: exec fails (127), or
+    // the output's thread cannot start (3, said as such).
     if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    if (run.err.rfind("zelnettest: cannot start: ", 0) == 0) continue;
     ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
     EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
     const std::vector<std::string> lines = Lines(run.out);
@@ -694,5 +729,152 @@ TEST_F(CliTest, LinesAreWrittenInBatches) {
   EXPECT_GE(output_writes, 1u);
   EXPECT_LT(output_writes * 4, lines.size()) << output_writes << " writes";
 }
+
+// An address space too small for the output's thread: the program says so
+// and exits with status 3 instead of aborting. Below the range it cannot be
+// loaded at all (exec fails: 127), above it the version is printed.
+TEST_F(CliTest, OutputThatCannotStartEndsWithStatusThree) {
+  if (zel_test::kAddressSanitizer)
+    GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;
+  constexpr rlim_t kStep = 512 * 1024;
+  bool refused = false;
+  for (rlim_t limit = 2 * 1024 * 1024; limit <= 32 * 1024 * 1024;
+       limit += kStep) {
+    const Outcome run =
+        RunZelnettest({"--version"}, Stdout::kPipe, {}, false, limit);
+    ASSERT_TRUE(run.status == 127 || run.status == 0 || run.status == 3)
+        << "at " << limit << ": status " << run.status << " " << run.err;
+    if (run.status != 3) continue;
+    refused = true;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("zelnettest: cannot start: ", 0), 0u) << run.err;
+  }
+  EXPECT_TRUE(refused) << "no limit refused the output's thread";
+}
+
+// A termination signal while standard output is blocked (the reader has
+// not read yet): the lines logged before it go out as the reader takes
+// them, and then the signal ends the process. A reader that never reads
+// keeps a signalled process alive for a few seconds at most.
+struct SignalCase {
+  std::string name;
+  int signal_number;
+  bool reader_reads;
+  friend void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+  }
+};
+
+class SignalTest : public CliTest,
+                   public testing::WithParamInterface<SignalCase> {
+ protected:
+  // Waits until the limit test has written its last block (the whole log,
+  // far more than a pipe holds, is then logged) and a little longer, for
+  // the summary.
+  bool WaitForTheLastBlock() const {
+    const fs::path last = dir_ / "zeltest1.txt";
+    for (int i = 0; i < 1200; ++i) {
+      std::error_code error;
+      if (fs::file_size(last, error) == 1024 * 1024) {
+        ::usleep(300 * 1000);
+        return true;
+      }
+      ::usleep(50 * 1000);
+    }
+    return false;
+  }
+};
+
+// Waits for the child for up to `seconds`; its shell status, or -1 when
+// it is still alive (it is then killed).
+int WaitAtMost(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return ShellStatus(status);
+    ::usleep(100 * 1000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST_P(SignalTest, LogBeforeTheSignalGoesOutThenTheSignalEnds) {
+  int out_fd = -1;
+  const pid_t pid = ForkWithStdout(Stdout::kPipe, out_fd);
+  if (pid == 0) ExecZelnettest({"limit", dir_.string()});
+  ASSERT_GT(pid, 0);
+  const bool logged = WaitForTheLastBlock();
+  ::kill(pid, GetParam().signal_number);
+  std::string out;
+  if (GetParam().reader_reads) {
+    ::usleep(500 * 1000);
+    out = ReadAll(out_fd);
+  }
+  // Without a reader the process may take the write limit (5 s).
+  const int status = WaitAtMost(pid, 20);
+  ::close(out_fd);
+  ASSERT_TRUE(logged) << "the limit test did not finish";
+  EXPECT_EQ(status, 128 + GetParam().signal_number);
+  if (!GetParam().reader_reads) return;
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 8198u + kTextSummaryLines);
+  EXPECT_EQ(lines.back().rfind("Summary: zeltest1.txt (unbuffered): ", 0), 0u)
+      << lines.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignalTest,
+    testing::Values(SignalCase{"TerminateWithALateReader", SIGTERM, true},
+                    SignalCase{"InterruptWithALateReader", SIGINT, true},
+                    SignalCase{"HangUpWithALateReader", SIGHUP, true},
+                    SignalCase{"TerminateWithoutAReader", SIGTERM, false}),
+    [](const testing::TestParamInfo<SignalCase>& info) {
+      return info.param.name;
+    });
+
+// The chart shows a completed run, so a failed output does not stop a run
+// that draws one: whatever way the output failed, the run goes on to its
+// end, exits with status 4 and keeps its whole chart.
+class ChartKeptTest : public CliTest,
+                      public testing::WithParamInterface<OutputFaultCase> {};
+
+TEST_P(ChartKeptTest, ThroughAFailedOutput) {
+  const fs::path folder = dir_ / "folder";
+  fs::create_directory(folder);
+  const std::string chart = (dir_ / "c.svg").string();
+  std::vector<std::string> args = {"--plot", chart};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.push_back(folder.string());
+  const Outcome run = RunZelnettest(args, GetParam().stdout_kind);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "zelnettest: cannot write standard output: " +
+                         GetParam().error_text + "\n");
+  std::ifstream in(chart, std::ios::binary);
+  const std::string svg((std::istreambuf_iterator<char>(in)),
+                        std::istreambuf_iterator<char>());
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  ASSERT_GT(svg.size(), 7u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // The whole run: the last test file took its largest block.
+  EXPECT_EQ(fs::file_size(folder / "zeltest1.txt"), 1024u * 1024u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChartKeptTest,
+    testing::Values(OutputFaultCase{"FullDevice",
+                                    {"limit"},
+                                    Stdout::kFullDevice,
+                                    "No space left on device"},
+                    OutputFaultCase{"StdoutClosed",
+                                    {"limit"},
+                                    Stdout::kClosed,
+                                    "Bad file descriptor"},
+                    OutputFaultCase{"PipeWithoutReader",
+                                    {"--json", "limit"},
+                                    Stdout::kPipeWithoutReader,
+                                    "Broken pipe"}),
+    [](const testing::TestParamInfo<OutputFaultCase>& info) {
+      return info.param.name;
+    });
 
 }  // namespace

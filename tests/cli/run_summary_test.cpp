@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/error_hints.h"
 #include "cli/summary_format.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
@@ -159,6 +160,19 @@ const std::u16string kAllFive =
     u"5 of 5 blocks written in full; file size consistent (10486784 bytes)";
 const std::u16string kEverySize =
     u"every block size from 512 to 1048576 bytes written in full";
+// The codes of these cases are Win32 codes, which have hints in the
+// Windows build's table only (error_hints_test.cpp tests the tables).
+std::u16string WithHint(std::u16string words, std::int32_t code) {
+  const std::u16string hint =
+      cli::ErrorHint(code, cli::FailedCall::kUnbufferedWrite);
+  return hint.empty() ? words : words + u" (" + hint + u")";
+}
+const std::u16string kRefusedUnbuffered =
+    WithHint(u"error 87: The parameter is incorrect", kInvalidParameter);
+const std::u16string kDiskFullWords =
+    WithHint(u"error 112: There is not enough space on the disk", kDiskFull);
+const std::u16string kAccessDeniedWords =
+    WithHint(u"error 5: Access is denied", 5);
 const std::u16string kNotThere =
     u"not created, error 2: The system cannot find the file specified";
 
@@ -179,16 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"Summary: zeltest0.txt (buffered): " + kEverySize,
                      u"Summary: zeltest1.txt (unbuffered): " + kEverySize},
                     {false, false}},
-        SummaryCase{"WriteRefusedUnbuffered",
-                    cli::TestKind::kWrite,
-                    &kRefusesUnbuffered,
-                    0,
-                    {u"Summary: zeltest0.txt (buffered): " + kAllFive,
-                     u"Summary: zeltest1.txt (unbuffered): 0 of 5 blocks "
-                     u"written in full; first failed block 1024 bytes "
-                     u"(BytesWritten: -1), error 87: The parameter is "
-                     u"incorrect; file size consistent (0 bytes)"},
-                    {false, true}},
+        SummaryCase{
+            "WriteRefusedUnbuffered",
+            cli::TestKind::kWrite,
+            &kRefusesUnbuffered,
+            0,
+            {u"Summary: zeltest0.txt (buffered): " + kAllFive,
+             u"Summary: zeltest1.txt (unbuffered): 0 of 5 blocks "
+             u"written in full; first failed block 1024 bytes "
+             u"(BytesWritten: -1), " +
+                 kRefusedUnbuffered + u"; file size consistent (0 bytes)"},
+            {false, true}},
         SummaryCase{"LimitRefusedUnbuffered",
                     cli::TestKind::kLimit,
                     &kRefusesUnbuffered,
@@ -196,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"Summary: zeltest0.txt (buffered): " + kEverySize,
                      u"Summary: zeltest1.txt (unbuffered): no block written "
                      u"in full; first failed block 512 bytes (BytesWritten: "
-                     u"-1), error 87: The parameter is incorrect"},
+                     u"-1), " +
+                         kRefusedUnbuffered},
                     {false, true}},
         SummaryCase{"WriteFullFileSystem",
                     cli::TestKind::kWrite,
@@ -204,12 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
                     3 << 20,
                     {u"Summary: zeltest0.txt (buffered): 2 of 5 blocks "
                      u"written in full; first failed block 2097152 bytes "
-                     u"(BytesWritten: 2096128), error 0; file size "
-                     u"inconsistent: expected 1049600, actual 3145728",
+                     u"(short write: 2096128 of 2097152 bytes, no error "
+                     u"code); file size inconsistent: expected 1049600, "
+                     u"actual 3145728; the 2096128 bytes more are the part "
+                     u"of the 2097152-byte block that was written",
                      u"Summary: zeltest1.txt (unbuffered): 0 of 5 blocks "
                      u"written in full; first failed block 1024 bytes "
-                     u"(BytesWritten: -1), error 112: There is not enough "
-                     u"space on the disk; file size consistent (0 bytes)"},
+                     u"(BytesWritten: -1), " +
+                         kDiskFullWords + u"; file size consistent (0 bytes)"},
                     {true, true}},
         SummaryCase{"LimitFullFileSystem",
                     cli::TestKind::kLimit,
@@ -217,11 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                     6144,
                     {u"Summary: zeltest0.txt (buffered): largest block "
                      u"written in full 2048 bytes; first failed block 2560 "
-                     u"bytes (BytesWritten: 1024), error 0",
+                     u"bytes (short write: 1024 of 2560 bytes, no error "
+                     u"code)",
                      u"Summary: zeltest1.txt (unbuffered): no block written "
                      u"in full; first failed block 512 bytes (BytesWritten: "
-                     u"-1), error 112: There is not enough space on the "
-                     u"disk"},
+                     u"-1), " +
+                         kDiskFullWords},
                     {true, true}},
         SummaryCase{"WriteFailedCreation",
                     cli::TestKind::kWrite,
@@ -243,19 +262,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"Summary: zeltest0.txt (buffered): " + kNotThere,
                      u"Summary: zeltest1.txt (unbuffered): " + kNotThere},
                     {true, true}},
-        SummaryCase{"WriteThatRaises",
-                    cli::TestKind::kWrite,
-                    &kWriteRaises,
-                    0,
-                    {u"Summary: zeltest0.txt (buffered): 4 of 5 blocks "
-                     u"written in full; first failed block 1048576 bytes "
-                     u"(BytesWritten: -1), error 5: Access is denied; file "
-                     u"size consistent (9438208 bytes)",
-                     u"Summary: zeltest1.txt (unbuffered): 4 of 5 blocks "
-                     u"written in full; first failed block 1048576 bytes "
-                     u"(BytesWritten: -1), error 5: Access is denied; file "
-                     u"size consistent (9438208 bytes)"},
-                    {true, true}},
+        SummaryCase{
+            "WriteThatRaises",
+            cli::TestKind::kWrite,
+            &kWriteRaises,
+            0,
+            {u"Summary: zeltest0.txt (buffered): 4 of 5 blocks "
+             u"written in full; first failed block 1048576 bytes "
+             u"(BytesWritten: -1), " +
+                 kAccessDeniedWords + u"; file size consistent (9438208 bytes)",
+             u"Summary: zeltest1.txt (unbuffered): 4 of 5 blocks "
+             u"written in full; first failed block 1048576 bytes "
+             u"(BytesWritten: -1), " +
+                 kAccessDeniedWords +
+                 u"; file size consistent (9438208 bytes)"},
+            {true, true}},
         SummaryCase{"WriteCloseFails",
                     cli::TestKind::kWrite,
                     &kCloseFails,

@@ -2,9 +2,12 @@
 // folders, and checked by the tools a user would open them with.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,7 +159,8 @@ fields = {"test": str, "folder": str, "file": str, "buffered": bool,
           "created": bool, "blocks_tried": int, "blocks_written": int,
           "largest_written": int, "failed_block": (int, type(None)),
           "failed_count": (int, type(None)), "error_code": (int, type(None)),
-          "error_text": (str, type(None)), "close_error": (int, type(None))}
+          "error_text": (str, type(None)), "hint": (str, type(None)),
+          "close_error": (int, type(None))}
 if test == "write":
     fields.update({"expected": (int, type(None)), "actual": (int, type(None)),
                    "consistent": (bool, type(None)),
@@ -202,20 +206,21 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("created": true, "blocks_tried": 5, "blocks_written": 5, )"
                  R"("largest_written": 4194304, "failed_block": null, )"
                  R"("failed_count": null, "error_code": null, )"
-                 R"("error_text": null, "expected": 10486784, )"
+                 R"("error_text": null, "hint": null, "expected": 10486784, )"
                  R"("actual": 10486784, "consistent": true, )"
                  R"("size_check_error": null, "close_error": null})"},
         JsonCase{"LimitClean", "limit", false,
                  R"("blocks_tried": 2048, "blocks_written": 2048, )"
                  R"("largest_written": 1048576, "failed_block": null)"},
-        JsonCase{"WriteMissingFolder", "write", true,
-                 R"("created": false, "blocks_tried": 0, )"
-                 R"("blocks_written": 0, "largest_written": 0, )"
-                 R"("failed_block": null, "failed_count": null, )"
-                 R"("error_code": 2, "error_text": "No such file or )"
-                 R"(directory", "expected": null, "actual": null, )"
-                 R"("consistent": null, "size_check_error": "Cannot open )"
-                 R"(file)"}),
+        JsonCase{
+            "WriteMissingFolder", "write", true,
+            R"("created": false, "blocks_tried": 0, )"
+            R"("blocks_written": 0, "largest_written": 0, )"
+            R"("failed_block": null, "failed_count": null, )"
+            R"("error_code": 2, "error_text": "No such file or )"
+            R"(directory", "hint": null, "expected": null, "actual": null, )"
+            R"("consistent": null, "size_check_error": "Cannot open )"
+            R"(file)"}),
     [](const testing::TestParamInfo<JsonCase>& info) {
       return std::string(info.param.name);
     });
@@ -265,8 +270,8 @@ TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
   const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "zelnettest: cannot create the chart file '" + chart + "'\n");
+  EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" + chart +
+                         "': No such file or directory\n");
   EXPECT_FALSE(fs::exists(folder_ / "zeltest0.txt"));
 }
 
@@ -282,8 +287,9 @@ TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
         RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
                     "--plot", chart.string(), "write", folder_.string()},
                    scratch_);
-    // Too small to start at all.
+    // Too small to start at all (said as such, with status 3).
     if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    if (run.err.rfind("zelnettest: cannot start: ", 0) == 0) continue;
     ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
     EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
     EXPECT_EQ(run.out.find("Summary: "), std::string::npos) << run.out;
@@ -300,7 +306,8 @@ TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
   const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" +
-                         (dir_ / "no\\x1B[2J").string() + "/c.svg'\n");
+                         (dir_ / "no\\x1B[2J").string() +
+                         "/c.svg': No such file or directory\n");
 }
 
 // With -q only the summary is written, so a failed output shows there:
@@ -319,6 +326,152 @@ TEST_F(SummaryCliTest, PlotWithoutAFileIsAUsageError) {
   const Outcome run = Zelnettest({"limit", folder_, "--plot"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("--plot needs a FILE"), std::string::npos);
+}
+
+// A chart name that must not be written: the program says why and ends
+// before the run, at once (a FIFO must not block it), and leaves what the
+// name holds as it was.
+struct RefusedChartCase {
+  const char* name;
+  // The chart's path below the test's folder ("FOLDER" stands for the
+  // folder tested); what `prepare` makes there.
+  std::string chart;
+  enum class Prepare { kNothing, kFifo, kFolder, kOldTestFile } prepare;
+  std::string reason;
+};
+void PrintTo(const RefusedChartCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedChartTest : public SummaryCliTest,
+                         public testing::WithParamInterface<RefusedChartCase> {
+};
+
+TEST_P(RefusedChartTest, EndsBeforeTheRunWithTheReason) {
+  std::string chart = GetParam().chart;
+  if (chart.rfind("FOLDER", 0) == 0) {
+    chart = folder_.string() + chart.substr(6);
+  } else if (chart.rfind("\\\\", 0) != 0) {
+    chart = (dir_ / chart).string();
+  }
+  using Prepare = RefusedChartCase::Prepare;
+  switch (GetParam().prepare) {
+    case Prepare::kFifo:
+      ASSERT_EQ(::mkfifo(chart.c_str(), 0600), 0);
+      break;
+    case Prepare::kFolder:
+      fs::create_directory(chart);
+      break;
+    case Prepare::kOldTestFile:
+      std::ofstream(chart) << "left by an earlier run";
+      break;
+    case Prepare::kNothing:
+      break;
+  }
+  // Run in the test's folder: a name the program cannot resolve must not
+  // turn into a file of the current folder.
+  const Outcome run =
+      RunProgram({"timeout", "20", "env", "-C", dir_.string(), ZELNETTEST_PATH,
+                  "--plot", chart, "limit", folder_.string()},
+                 scratch_);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" + chart +
+                         "': " + GetParam().reason + "\n");
+  EXPECT_FALSE(fs::exists(folder_ / "zeltest0.txt"));  // the run's first file
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"folder", "scratch"};
+  if (GetParam().prepare == Prepare::kFifo ||
+      GetParam().prepare == Prepare::kFolder) {
+    expected.insert(expected.begin(), "c.svg");
+  }
+  EXPECT_EQ(names, expected);
+  if (GetParam().prepare == Prepare::kOldTestFile) {
+    EXPECT_EQ(ReadFile(chart), "left by an earlier run");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedChartTest,
+    testing::Values(
+        RefusedChartCase{"Fifo", "c.svg", RefusedChartCase::Prepare::kFifo,
+                         "not a regular file"},
+        RefusedChartCase{"Folder", "c.svg", RefusedChartCase::Prepare::kFolder,
+                         "not a regular file"},
+        RefusedChartCase{"TestFileToBe", "FOLDER/zeltest0.txt",
+                         RefusedChartCase::Prepare::kNothing,
+                         "it is one of the test files of this run"},
+        RefusedChartCase{"OtherSpellingOfAnOldTestFile",
+                         "FOLDER/../folder/./zeltest1.txt",
+                         RefusedChartCase::Prepare::kOldTestFile,
+                         "it is one of the test files of this run"},
+        RefusedChartCase{
+            // A UNC name that names no share (one that does would be
+            // looked up through any smbnetfs mount of the machine).
+            "UncNameWithoutAShare", "\\\\c.svg",
+            RefusedChartCase::Prepare::kNothing, "No such file or directory"}),
+    [](const testing::TestParamInfo<RefusedChartCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A chart's name keeps its old file until the new chart is complete: a run
+// ended by a signal, or by an error, leaves the old chart as it was and no
+// other file; a completed run replaces it, through a link too.
+TEST_F(SummaryCliTest, InterruptedRunKeepsTheOldChart) {
+  const fs::path chart = scratch_ / "c.svg";
+  std::ofstream(chart) << "the old chart";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::execl(ZELNETTEST_PATH, ZELNETTEST_PATH, "--plot", chart.c_str(), "limit",
+            folder_.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 400 && !fs::exists(folder_ / "zeltest0.txt"); ++i) {
+    ::usleep(5 * 1000);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+  EXPECT_EQ(ReadFile(chart), "the old chart");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"c.svg"});
+
+  const fs::path link = scratch_ / "link.svg";
+  fs::create_symlink(chart, link);
+  const Outcome run =
+      Zelnettest({"-q", "--plot", link.string(), "write", folder_.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(chart).rfind("<?xml", 0), 0u);
+}
+
+// A run that an unexpected error ends leaves an old chart as it was.
+TEST_F(SummaryCliTest, RunEndedByAnErrorKeepsTheOldChart) {
+  if (zel_test::kAddressSanitizer)
+    GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;
+  const fs::path chart = scratch_ / "c.svg";
+  std::ofstream(chart) << "the old chart";
+  for (long limit = 4 << 20; limit <= 64 << 20; limit += 256 * 1024) {
+    const Outcome run =
+        RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
+                    "--plot", chart.string(), "write", folder_.string()},
+                   scratch_);
+    if (run.status != 3 || run.err != "zelnettest: std::bad_alloc\n") continue;
+    EXPECT_EQ(ReadFile(chart), "the old chart");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch_),
+                            fs::directory_iterator()),
+              3);  // the chart, standard output and standard error
+    return;
+  }
+  FAIL() << "no address space limit ended the run with std::bad_alloc";
 }
 
 }  // namespace

@@ -224,7 +224,8 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
             "\"buffered\": false, \"created\": true, \"blocks_tried\": 5, "
             "\"blocks_written\": 2, \"largest_written\": 1048576, "
             "\"failed_block\": 2097152, \"failed_count\": 2096128, "
-            "\"error_code\": 0, \"error_text\": \"\", \"expected\": 1049600, "
+            "\"error_code\": 0, \"error_text\": \"\", \"hint\": null, "
+            "\"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
             "\"size_check_error\": null, \"close_error\": null}}");
 }
@@ -239,7 +240,7 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
             "\"created\": false, \"blocks_tried\": 0, \"blocks_written\": 0, "
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
-            "\"The system cannot find the file specified\", "
+            "\"The system cannot find the file specified\", \"hint\": null, "
             "\"close_error\": null}}");
 }
 
@@ -343,6 +344,142 @@ TEST(SvgPlotTest, NoBlockAtAll) {
   EXPECT_NE(svg.find(">4096</text>"), std::string::npos);
   EXPECT_NE(svg.find("zeltest0.txt (buffered), not created"),
             std::string::npos);
+}
+
+// A long folder name stays readable: wrapped onto a second line (after a
+// separator) when it does not fit one, its middle left out when it does not
+// fit two; the whole name is always the text's tooltip.
+struct FolderLineCase {
+  const char* name;
+  std::u16string folder;
+  std::vector<std::string> lines;  // as drawn
+};
+void PrintTo(const FolderLineCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderLineTest : public testing::TestWithParam<FolderLineCase> {};
+
+// The text of each <tspan> of the folder's line, or the one <text>'s.
+std::vector<std::string> DrawnFolderLines(const std::string& svg) {
+  const std::size_t start = svg.find("Folder: ");
+  const std::size_t text_start = svg.rfind("<text", start);
+  const std::size_t end = svg.find("</text>", start);
+  const std::string text = svg.substr(text_start, end - text_start);
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find("<tspan"); at != std::string::npos;
+       at = text.find("<tspan", at + 1)) {
+    const std::size_t from = text.find('>', at) + 1;
+    lines.push_back(text.substr(from, text.find("</tspan>", at) - from));
+  }
+  if (lines.empty()) lines.push_back(text.substr(text.find('>') + 1));
+  return lines;
+}
+
+TEST_P(FolderLineTest, WholeNameReadable) {
+  const std::string svg =
+      cli::SvgPlot({}, cli::TestKind::kWrite, GetParam().folder);
+  EXPECT_EQ(DrawnFolderLines(svg), GetParam().lines);
+  const std::string full = "Folder: " + cli::ToUtf8(GetParam().folder);
+  if (GetParam().lines.size() > 1) {
+    EXPECT_NE(svg.find("<title>" + full + "</title>"), std::string::npos);
+  }
+}
+
+std::u16string Repeated(const std::u16string& part, int n) {
+  std::u16string text;
+  for (int i = 0; i < n; ++i) text += part;
+  return text;
+}
+std::string Repeated(const std::string& part, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += part;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderLineTest,
+    testing::Values(
+        FolderLineCase{"Short", u"\\\\srv\\share", {"Folder: \\\\srv\\share"}},
+        // 8 + 92 units: exactly one line.
+        FolderLineCase{"FillsOneLine",
+                       Repeated(u"abcd", 23),
+                       {"Folder: " + Repeated("abcd", 23)}},
+        // 8 + 2 + 13 * 10 units: broken after the last separator that
+        // fits.
+        FolderLineCase{"WrappedAfterASeparator",
+                       u"\\\\" + Repeated(u"folder 78\\", 13),
+                       {"Folder: \\\\" + Repeated("folder 78\\", 9),
+                        Repeated("folder 78\\", 4)}},
+        FolderLineCase{"WrappedWithoutASeparator",
+                       Repeated(u"x", 150),
+                       {"Folder: " + Repeated("x", 92), Repeated("x", 58)}},
+        FolderLineCase{"MiddleLeftOut",
+                       Repeated(u"x", 150) + Repeated(u"y", 150),
+                       {"Folder: " + Repeated("x", 92),
+                        "\xE2\x80\xA6" + Repeated("y", 99)}}),
+    [](const testing::TestParamInfo<FolderLineCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A summary line carries the hint of the build's table after the code's
+// text, only for a code that has one.
+TEST(SummaryHintTest, AfterTheCodesText) {
+#ifdef _WIN32
+  constexpr std::int32_t kFull = 112;
+  const std::u16string full = u"112";
+#else
+  constexpr std::int32_t kFull = 28;
+  const std::u16string full = u"28";
+#endif
+  cli::FileSummary file;
+  file.file_index = 1;
+  file.created = true;
+  file.failed_block = 4096;
+  file.failed_count = -1;
+  file.error_code = kFull;
+  file.error_text = u"No room";
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kLimit),
+            u"Summary: zeltest1.txt (unbuffered): no block written in full; "
+            u"first failed block 4096 bytes (BytesWritten: -1), error " +
+                full + u": No room (the disk of the share is full)");
+  EXPECT_NE(cli::SummaryJson(file, cli::TestKind::kLimit, u"f")
+                .find("\"hint\": \"the disk of the share is full\""),
+            std::string::npos);
+  file.error_code = 9999;
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kLimit),
+            u"Summary: zeltest1.txt (unbuffered): no block written in full; "
+            u"first failed block 4096 bytes (BytesWritten: -1), error 9999: "
+            u"No room");
+}
+
+// More bytes in the file than the blocks written in full: the summary says
+// whether they are what the failed block wrote before it stopped.
+TEST(SummaryHintTest, ExtraBytesOfABlockWrittenInPart) {
+  cli::FileSummary file;
+  file.created = true;
+  file.blocks_written = 2;
+  file.failed_block = 2097152;
+  file.failed_count = 2096128;
+  file.error_code = 0;
+  file.size_checked = true;
+  file.expected = 1049600;
+  file.actual = 1049600 + 2096128;
+  file.consistent = false;
+  const std::u16string head =
+      u"Summary: zeltest0.txt (buffered): 2 of 5 blocks written in full; "
+      u"first failed block 2097152 bytes (short write: 2096128 of 2097152 "
+      u"bytes, no error code); file size inconsistent: expected 1049600, ";
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+            head +
+                u"actual 3145728; the 2096128 bytes more are the part of "
+                u"the 2097152-byte block that was written");
+  file.actual = 1049600 + 1000;
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+            head +
+                u"actual 1050600; the 1000 bytes more are not the part of "
+                u"a block written in part");
+  file.actual = 1000;  // fewer bytes: nothing to explain with a block
+  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+            head + u"actual 1000");
 }
 
 }  // namespace

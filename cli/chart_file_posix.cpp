@@ -1,0 +1,133 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "cli/chart_file.h"
+#include "cli/standard_streams.h"
+#include "netwrite/file_api_posix.h"
+
+namespace cli {
+namespace {
+
+constexpr char kNotRegular[] = "not a regular file";
+constexpr char kTestFile[] = "it is one of the test files of this run";
+
+// The path the system is given for a name: the same resolution as for
+// FOLDER, so a UNC name lands on the share that serves it.
+std::optional<std::string> SystemPath(const std::string& name) {
+  return netwrite::PosixFileApi().SystemPath(name);
+}
+
+// A symbolic link stays and its target is replaced, as writing through the
+// link would; any other existing name keeps its path.
+std::string FinalPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+// Two names of one file: the same file when both exist, else the same
+// path once links, "." and ".." are resolved (a test file that the run is
+// yet to create).
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat a_info, b_info;
+  if (::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0) {
+    return a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
+  }
+  std::error_code error;
+  const std::filesystem::path a_path =
+      std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const std::filesystem::path b_path =
+      std::filesystem::weakly_canonical(b, error);
+  return !error && a_path == b_path;
+}
+
+bool IsTestFile(const std::string& path,
+                const std::vector<std::string>& test_files) {
+  for (const std::string& name : test_files) {
+    const std::optional<std::string> test_path = SystemPath(name);
+    if (test_path && SameFile(path, *test_path)) return true;
+  }
+  return false;
+}
+
+// The mode a new file of that name would get, or the old file's.
+mode_t ChartMode(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string ChartFile::Open(const std::string& name,
+                            const std::vector<std::string>& test_files) {
+  const std::optional<std::string> path = SystemPath(name);
+  if (!path) return ErrorText(ENOENT);
+  struct stat info;
+  if (::stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return kNotRegular;
+  final_path_ = FinalPath(*path);
+  if (IsTestFile(final_path_, test_files)) return kTestFile;
+  // A hidden name, so that a listing of the folder during the run does not
+  // show a half chart.
+  std::string temp =
+      FolderOf(final_path_) + "/." + BaseOf(final_path_) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return ErrorText(errno);
+  ::fchmod(fd, ChartMode(final_path_));
+  fd_ = fd;
+  temp_path_ = temp;
+  RemoveWhenEndedBySignal(temp_path_.c_str());
+  return std::string();
+}
+
+std::string ChartFile::Commit(std::string_view content) {
+  int error = WriteAll(fd_, content.data(), content.size());
+  // A file system that keeps writes back reports a lost one at the latest
+  // here.
+  if (error == 0 && ::fsync(fd_) != 0) error = errno;
+  const int closed = CloseOutput(fd_);
+  fd_ = -1;
+  if (error == 0) error = closed;
+  if (error == 0 && std::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
+    error = errno;
+  if (error != 0) {
+    Discard();
+    return ErrorText(error);
+  }
+  RemoveWhenEndedBySignal(nullptr);
+  temp_path_.clear();
+  return std::string();
+}
+
+void ChartFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (temp_path_.empty()) return;
+  RemoveWhenEndedBySignal(nullptr);
+  ::unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+}  // namespace cli

@@ -1,0 +1,91 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "cli/chart_file.h"
+#include "cli/standard_streams.h"
+
+namespace cli {
+namespace {
+
+constexpr char kNotRegular[] = "not a regular file";
+constexpr char kTestFile[] = "it is one of the test files of this run";
+
+std::string FullName(const std::string& name) {
+  char full[MAX_PATH];
+  const DWORD n = ::GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr);
+  return n > 0 && n < MAX_PATH ? std::string(full, n) : name;
+}
+
+// Windows compares names without case.
+bool IsTestFile(const std::string& path,
+                const std::vector<std::string>& test_files) {
+  for (const std::string& name : test_files) {
+    if (::lstrcmpiA(FullName(name).c_str(), path.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+// A folder or a device (a console, a pipe) is no chart file.
+bool IsRegularOrAbsent(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::string LastErrorText() {
+  return std::system_category().message(static_cast<int>(::GetLastError()));
+}
+
+}  // namespace
+
+std::string ChartFile::Open(const std::string& name,
+                            const std::vector<std::string>& test_files) {
+  final_path_ = FullName(name);
+  if (!IsRegularOrAbsent(final_path_)) return kNotRegular;
+  if (IsTestFile(final_path_, test_files)) return kTestFile;
+  const std::string temp =
+      final_path_ + "." + std::to_string(::GetCurrentProcessId()) + ".tmp";
+  const int fd = ::_open(
+      temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+      _S_IREAD | _S_IWRITE);
+  if (fd < 0) return ErrorText(errno);
+  fd_ = fd;
+  temp_path_ = temp;
+  return std::string();
+}
+
+std::string ChartFile::Commit(std::string_view content) {
+  int error = WriteAll(fd_, content.data(), content.size());
+  if (error == 0 && ::_commit(fd_) != 0) error = errno;
+  const int closed = CloseOutput(fd_);
+  fd_ = -1;
+  if (error == 0) error = closed;
+  if (error != 0) {
+    Discard();
+    return ErrorText(error);
+  }
+  if (!::MoveFileExA(temp_path_.c_str(), final_path_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::string reason = LastErrorText();
+    Discard();
+    return reason;
+  }
+  temp_path_.clear();
+  return std::string();
+}
+
+void ChartFile::Discard() {
+  if (fd_ >= 0) ::_close(fd_);
+  fd_ = -1;
+  if (temp_path_.empty()) return;
+  ::DeleteFileA(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+# zelnettest.exe's command line as Windows users type it, under Wine:
+#  - "/?" shows the help, as Windows programs do;
+#  - "folder\" (a backslash before the closing quote) leaves a quote at the
+#    end of the argument: the folder is read without it, with a note;
+#  - a reader that goes away ("| head") is reported as a broken pipe.
+#   cmake -DEMULATOR=wine -DPROGRAM=zelnettest.exe -DWORK_DIR=dir
+#         -P zelnettest_arguments.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}/my folder")
+
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}" "/?"
+  OUTPUT_VARIABLE output
+  RESULT_VARIABLE status)
+string(FIND "${output}" "Usage: zelnettest" at)
+if(NOT status STREQUAL "0" OR NOT at EQUAL 0)
+  message(FATAL_ERROR "/? gave ${status}:\n${output}")
+endif()
+
+# Wine quotes the argument for the program's command line; its C library
+# hands the quote back at the end, as after "my folder\".
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}" -q write "my folder\""
+  WORKING_DIRECTORY "${WORK_DIR}"
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status)
+string(REPLACE "\r\n" "\n" errors "${errors}")
+set(note "zelnettest: note: FOLDER ended in a quote, read as 'my folder' (a backslash before a closing quote keeps the quote)\n")
+if(NOT status STREQUAL "0" OR NOT errors STREQUAL note)
+  message(FATAL_ERROR "a trailing quote gave ${status}:\n${errors}")
+endif()
+if(NOT EXISTS "${WORK_DIR}/my folder/zeltest1.txt")
+  message(FATAL_ERROR "the run did not write into 'my folder'")
+endif()
+
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}" limit "my folder"
+  COMMAND head -c 1
+  WORKING_DIRECTORY "${WORK_DIR}"
+  OUTPUT_QUIET
+  ERROR_VARIABLE errors
+  RESULTS_VARIABLE statuses)
+string(REPLACE "\r\n" "\n" errors "${errors}")
+list(GET statuses 0 status)
+if(NOT status STREQUAL "4" OR
+   NOT errors STREQUAL "zelnettest: cannot write standard output: Broken pipe\n")
+  message(FATAL_ERROR "a reader that went away gave ${status}: ${errors}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
