@@ -265,16 +265,17 @@ INSTANTIATE_TEST_SUITE_P(Names, UnservedUncCliTest,
                            return std::string(info.param.name);
                          });
 
-// The JSON summary keeps the system's code and text; the advice is for
-// people.
-TEST(UnservedUncJsonTest, SummaryCarriesTheCodeAndTextAlone) {
+// The JSON summary keeps the system's code and text as they are; the
+// advice has a field of its own.
+TEST(UnservedUncJsonTest, SummaryCarriesTheCodeTextAndHintApart) {
   const Outcome run =
       RunZelnettest({"--json", "-q", "limit", R"(\\zel-no-such-server\s)"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u) << run.out;
   EXPECT_NE(lines[0].find(R"("error_code": 4149, "error_text": "The network )"
-                          R"(path was not found"})"),
+                          R"(path was not found", "hint": "no share is )"
+                          R"(mounted for this name: mount it first with )"),
             std::string::npos)
       << lines[0];
 }

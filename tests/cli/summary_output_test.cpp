@@ -181,7 +181,7 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
   options.json = true;
   cli::RunReport report(sink, api, options);
   netwrite::LimitRun(report.events(), api).Run(u"f");
-  ASSERT_TRUE(report.Finish());
+  ASSERT_EQ(report.Finish(), "");
   EXPECT_TRUE(report.logged_error());
   const std::vector<std::string> lines = LinesOf(out.text);
   // A blank line, the creation's two lines and two lines per block.
