@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "netwrite/file_api.h"
-#include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/log_lines.h"
 
 namespace netwrite {
 
