@@ -18,7 +18,8 @@ struct FolderContext {
   // for a cifs mount they hold vers=, wsize=, cache=.
   std::optional<std::string> mount_source;
   std::optional<std::string> mount_options;
-  // Direct I/O alignment of buffers and of file offsets (statx on Linux).
+  // Direct I/O alignment of buffers and of file offsets (statx on Linux,
+  // which tells it for files: known once a test file is there).
   std::optional<std::uint32_t> dio_memory_alignment;
   std::optional<std::uint32_t> dio_offset_alignment;
   // Sector sizes (Windows: FileStorageInfo).

@@ -84,17 +84,25 @@ void AddMount(FolderContext& context, const std::string& path) {
 
 // Kernels before 6.1, and file systems without direct I/O, leave the mask
 // bit clear; headers before 6.1 lack the fields, and then nothing is asked.
-void AddDirectIoAlignment(FolderContext& context, const std::string& path) {
+// Linux tells the alignment for regular files only, so a test file in the
+// folder is asked when there is one.
+void AddDirectIoAlignment(FolderContext& context, const std::string& folder) {
 #ifdef STATX_DIOALIGN
-  struct statx info;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_DIOALIGN, &info) != 0) return;
-  if ((info.stx_mask & STATX_DIOALIGN) == 0) return;
-  if (info.stx_dio_offset_align == 0) return;  // no direct I/O here
-  context.dio_memory_alignment = info.stx_dio_mem_align;
-  context.dio_offset_alignment = info.stx_dio_offset_align;
+  for (const char* name : {"", "zeltest0.txt", "zeltest1.txt"}) {
+    const std::string path =
+        folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+    struct statx info;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_DIOALIGN, &info) != 0)
+      continue;
+    if ((info.stx_mask & STATX_DIOALIGN) == 0) continue;
+    if (info.stx_dio_offset_align == 0) continue;  // no direct I/O here
+    context.dio_memory_alignment = info.stx_dio_mem_align;
+    context.dio_offset_alignment = info.stx_dio_offset_align;
+    return;
+  }
 #else
   (void)context;
-  (void)path;
+  (void)folder;
 #endif
 }
 
