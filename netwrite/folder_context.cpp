@@ -15,7 +15,7 @@ std::string Or(const std::optional<Number>& number) {
 }  // namespace
 
 std::string FolderContextText(const FolderContext& context) {
-  std::string text = "Folder on " + Or(context.file_system);
+  std::string text = "folder on " + Or(context.file_system);
   if (context.mount_source || context.mount_options) {
     text += " (" + Or(context.mount_source) + ", " + Or(context.mount_options) +
             ")";

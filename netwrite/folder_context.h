@@ -35,7 +35,7 @@ struct FolderContext {
 FolderContext DescribeFolder(const std::string& network_path);
 
 // One line of the facts the context holds, for example
-//   "Folder on ext4 (/dev/sda1, rw,relatime), direct I/O alignment 512
+//   "folder on ext4 (/dev/sda1, rw,relatime), direct I/O alignment 512
 //    bytes (memory 4), 12345678 bytes free"
 // with "unknown" for a fact the system did not tell.
 std::string FolderContextText(const FolderContext& context);

@@ -1,6 +1,7 @@
 #include "netwrite/stamped_units.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -35,21 +36,34 @@ std::uint64_t CheckValue(const UnitStamp& stamp) {
 }
 
 // The fill holds no zero byte, so that a single byte zeroed anywhere in it
-// always shows. About one word in 32 has one; replacing it by 1 costs
-// the data a negligible share of its randomness.
+// always shows: a zero byte becomes 1, without a branch (a word has one
+// about once in 32), at a negligible cost to the data's randomness.
 std::uint64_t WithoutZeroBytes(std::uint64_t v) {
-  constexpr std::uint64_t kLow = 0x0101010101010101u;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  if (((v - kLow) & ~v & kHigh) == 0) return v;
-  for (int i = 0; i < 8; ++i) {
-    if (((v >> (8 * i)) & 0xFF) == 0) v |= std::uint64_t{1} << (8 * i);
-  }
-  return v;
+  const std::uint64_t nonzero = ((v & kLow7) + kLow7) | v;  // high bit per byte
+  return v | ((~nonzero & kHigh) >> 7);
+}
+
+// The fill's generator (wyrand): one 128-bit multiplication per word,
+// about twice as fast as mixing each word, and as good for data that only
+// has to be incompressible and different for every stamp.
+__extension__ using Wide = unsigned __int128;  // GCC and Clang, MinGW too
+
+std::uint64_t NextFillWord(std::uint64_t& state) {
+  state += 0xA0761D6478BD642Fu;
+  const Wide product = static_cast<Wide>(state) * (state ^ 0xE7037ED1A0B428DBu);
+  return static_cast<std::uint64_t>(product >> 64) ^
+         static_cast<std::uint64_t>(product);
 }
 
 void Store64(std::byte* at, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) {
-    at[i] = static_cast<std::byte>(value >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);  // one store
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      at[i] = static_cast<std::byte>(value >> (8 * i));
+    }
   }
 }
 
@@ -117,8 +131,7 @@ void StampUnit(const UnitStamp& stamp, std::byte* unit) {
   Store64(unit + kCheckAt, check);
   std::uint64_t state = check;
   for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
-    state += kGolden;
-    Store64(unit + at, WithoutZeroBytes(Mix(state)));
+    Store64(unit + at, WithoutZeroBytes(NextFillWord(state)));
   }
 }
 
@@ -167,8 +180,12 @@ UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
 }
 
 ReadBackChecker::ReadBackChecker(std::uint64_t run_id, std::uint32_t file_index,
-                                 std::int64_t written_size)
-    : run_id_(run_id), file_index_(file_index), written_size_(written_size) {}
+                                 std::int64_t written_size,
+                                 const std::byte* written)
+    : run_id_(run_id),
+      file_index_(file_index),
+      written_size_(written_size),
+      written_(written) {}
 
 void ReadBackChecker::Take(const std::byte* data, std::size_t n) {
   // Bytes beyond what was written are counted, not judged.
@@ -219,6 +236,12 @@ const ReadBackFinding& ReadBackChecker::End() {
 
 void ReadBackChecker::JudgeAt(std::int64_t offset, const std::byte* unit,
                               std::size_t present) {
+  // Nearly every unit is intact: a comparison with the copy of what was
+  // written settles it without making the unit again.
+  if (written_ != nullptr && present == kUnitSize &&
+      std::memcmp(unit, written_ + offset, kUnitSize) == 0) {
+    return;
+  }
   const UnitVerdict verdict =
       JudgeUnit({run_id_, file_index_, offset}, unit, present);
   if (verdict.kind == UnitKind::kIntact) return;

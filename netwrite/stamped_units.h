@@ -96,11 +96,14 @@ struct ReadBackFinding {
 
 // Compares a file's bytes, handed over in order from offset 0 in pieces of
 // any size, with the units one run wrote to it (written_size, a multiple of
-// kUnitSize).
+// kUnitSize). `written`, when given, holds a copy of the written_size bytes
+// as StampUnits made them, which makes the check of an intact unit a plain
+// comparison.
 class ReadBackChecker {
  public:
   ReadBackChecker(std::uint64_t run_id, std::uint32_t file_index,
-                  std::int64_t written_size);
+                  std::int64_t written_size,
+                  const std::byte* written = nullptr);
 
   void Take(const std::byte* data, std::size_t n);
 
@@ -116,6 +119,7 @@ class ReadBackChecker {
   std::uint64_t run_id_;
   std::uint32_t file_index_;
   std::int64_t written_size_;
+  const std::byte* written_;
   std::int64_t taken_ = 0;        // bytes handed over so far
   std::byte pending_[kUnitSize];  // a unit handed over in part
   std::size_t pending_size_ = 0;

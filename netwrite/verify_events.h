@@ -53,6 +53,9 @@ struct VerifyClosed {
   std::chrono::nanoseconds elapsed{};
 };
 
+// The read-back of the written file begins.
+struct VerifyReadBackStarted {};
+
 // The file was opened again to read it back (handle invalid: it could not
 // be, and error_code says why).
 struct VerifyReadBackOpened {
@@ -77,7 +80,8 @@ struct VerifyCompared {
 using VerifyEvent =
     std::variant<VerifyStarted, VerifyFileCreated, VerifyBlockStarted,
                  VerifyBlockWritten, VerifyFlushed, VerifyClosed,
-                 VerifyReadBackOpened, VerifyReadBackDone, VerifyCompared>;
+                 VerifyReadBackStarted, VerifyReadBackOpened,
+                 VerifyReadBackDone, VerifyCompared>;
 
 // Where a verify run reports its events, as they happen.
 class VerifyListener {

@@ -64,9 +64,12 @@ void VerifyLogRenderer::Render(const VerifyClosed& event) {
   Outcome(event.result, event.elapsed, "File closed", "Close failed");
 }
 
-void VerifyLogRenderer::Render(const VerifyReadBackOpened& event) {
+void VerifyLogRenderer::Render(const VerifyReadBackStarted&) {
   log_.Blank();
   log_.Fixed(u"Reading back and comparing", false);
+}
+
+void VerifyLogRenderer::Render(const VerifyReadBackOpened& event) {
   const FileHandle handle = event.opened.handle;
   if (handle == kInvalidHandle || handle == 0) {
     log_.Composed("Cannot open the file to read it back " +

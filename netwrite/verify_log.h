@@ -37,6 +37,7 @@ class VerifyLogRenderer : public VerifyListener {
   void Render(const VerifyBlockWritten& event);
   void Render(const VerifyFlushed& event);
   void Render(const VerifyClosed& event);
+  void Render(const VerifyReadBackStarted& event);
   void Render(const VerifyReadBackOpened& event);
   void Render(const VerifyReadBackDone& event);
   void Render(const VerifyCompared& event);

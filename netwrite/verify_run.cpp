@@ -1,6 +1,7 @@
 #include "netwrite/verify_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "netwrite/run_steps.h"
@@ -46,6 +47,8 @@ std::int64_t VerifyWrittenSize() {
 
 void VerifyRun::Run(std::u16string_view path_text) {
   buffer_ = api_.AllocateAlignedBlock(kLargestBlock, kDirectIoAlignment);
+  written_ = api_.AllocateAlignedBlock(
+      static_cast<std::size_t>(VerifyWrittenSize()), kDirectIoAlignment);
   listener_.OnEvent(VerifyStarted{run_id_});
   const std::string network_path = NetworkPath(api_, path_text);
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
@@ -74,10 +77,14 @@ void VerifyRun::RunFile(const std::string& network_path, int file_index) {
 }
 
 void VerifyRun::WriteBlocks(FileHandle handle, int file_index) {
+  StampUnits(run_id_, static_cast<std::uint32_t>(file_index), 0,
+             written_.data(), written_.size());
   std::int64_t offset = 0;
   for (const std::int32_t n : kWriteBlockSizes) {
-    StampUnits(run_id_, static_cast<std::uint32_t>(file_index), offset,
-               buffer_.data(), static_cast<std::size_t>(n));
+    // Each block goes out from the start of an aligned buffer, whatever its
+    // offset in the file.
+    std::memcpy(buffer_.data(), written_.data() + offset,
+                static_cast<std::size_t>(n));
     listener_.OnEvent(VerifyBlockStarted{offset, n});
     const Clock::time_point start = Clock::now();
     const WriteResult written = api_.Write(handle, buffer_.data(), n);
@@ -90,6 +97,7 @@ void VerifyRun::WriteBlocks(FileHandle handle, int file_index) {
 }
 
 void VerifyRun::ReadBack(const std::string& file_name, int file_index) {
+  listener_.OnEvent(VerifyReadBackStarted{});
   const Clock::time_point start = Clock::now();
   const ReadBackResult opened = api_.OpenReadBack(file_name);
   listener_.OnEvent(VerifyReadBackOpened{opened, Since(start)});
@@ -98,7 +106,7 @@ void VerifyRun::ReadBack(const std::string& file_name, int file_index) {
 
   const std::int64_t written_size = VerifyWrittenSize();
   ReadBackChecker checker(run_id_, static_cast<std::uint32_t>(file_index),
-                          written_size);
+                          written_size, written_.data());
   const VerifyReadBackDone done = ReadAll(opened.handle, checker);
   listener_.OnEvent(done);
   // After a failed read the rest of the file is unknown, not missing: only

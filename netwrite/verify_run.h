@@ -43,7 +43,8 @@ class VerifyRun {
   FileApi& api_;
   VerifyListener& listener_;
   std::uint64_t run_id_;
-  AlignedBlock buffer_;
+  AlignedBlock buffer_;   // one block on its way out, or a read's bytes
+  AlignedBlock written_;  // the whole file as it is meant to be
 };
 
 // A VerifyRun with a new run id.

@@ -51,6 +51,7 @@ class VerifyTally : public VerifyListener {
   void Take(const VerifyBlockWritten& event);
   void Take(const VerifyFlushed& event);
   void Take(const VerifyClosed& event);
+  void Take(const VerifyReadBackStarted&) {}
   void Take(const VerifyReadBackOpened& event);
   void Take(const VerifyReadBackDone& event);
   void Take(const VerifyCompared& event);

@@ -48,15 +48,15 @@ netwrite::FolderContext Ext4() {
 INSTANTIATE_TEST_SUITE_P(
     Systems, FolderContextTextTest,
     testing::Values(
-        ContextCase{{}, "Folder on unknown, unknown bytes free"},
+        ContextCase{{}, "folder on unknown, unknown bytes free"},
         ContextCase{Cifs(),
-                    "Folder on cifs (//srv/share, "
+                    "folder on cifs (//srv/share, "
                     "rw,vers=3.1.1,cache=strict,wsize=65536), 1000 bytes free"},
         ContextCase{Ntfs(),
-                    "Folder on NTFS, sectors 512 bytes (physical 4096), "
+                    "folder on NTFS, sectors 512 bytes (physical 4096), "
                     "unknown bytes free"},
         ContextCase{Ext4(),
-                    "Folder on ext4 (/dev/vda, unknown), direct I/O alignment "
+                    "folder on ext4 (/dev/vda, unknown), direct I/O alignment "
                     "512 bytes (memory 4), 5 bytes free"}));
 
 }  // namespace
