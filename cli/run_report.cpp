@@ -18,19 +18,23 @@ RunReport::RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
   if (!options_.quiet) renderer_.emplace(printer, api);
 }
 
+template <typename Event>
+void RunReport::Tell(void (netwrite::RunObserver::*on)(const Event&),
+                     const Event& event) {
+  (collector_.*on)(event);
+  if (renderer_) ((*renderer_).*on)(event);
+}
+
 void RunReport::OnTurnStart(const netwrite::TurnStart& event) {
-  collector_.OnTurnStart(event);
-  if (renderer_) renderer_->OnTurnStart(event);
+  Tell(&RunObserver::OnTurnStart, event);
 }
 
 void RunReport::OnCreation(const netwrite::Creation& event) {
-  collector_.OnCreation(event);
-  if (renderer_) renderer_->OnCreation(event);
+  Tell(&RunObserver::OnCreation, event);
 }
 
 void RunReport::OnBlockStart(const netwrite::BlockStart& event) {
-  collector_.OnBlockStart(event);
-  if (renderer_) renderer_->OnBlockStart(event);
+  Tell(&RunObserver::OnBlockStart, event);
 }
 
 // The write call's time goes with the line that judges the block, after
@@ -44,18 +48,15 @@ void RunReport::OnBlockEnd(const netwrite::BlockEnd& event) {
 }
 
 void RunReport::OnFileClose(const netwrite::FileClose& event) {
-  collector_.OnFileClose(event);
-  if (renderer_) renderer_->OnFileClose(event);
+  Tell(&RunObserver::OnFileClose, event);
 }
 
 void RunReport::OnSizeCheckStart(const netwrite::SizeCheckStart& event) {
-  collector_.OnSizeCheckStart(event);
-  if (renderer_) renderer_->OnSizeCheckStart(event);
+  Tell(&RunObserver::OnSizeCheckStart, event);
 }
 
 void RunReport::OnSizeCheck(const netwrite::SizeCheck& event) {
-  collector_.OnSizeCheck(event);
-  if (renderer_) renderer_->OnSizeCheck(event);
+  Tell(&RunObserver::OnSizeCheck, event);
 }
 
 bool RunReport::OpenPlot() {

@@ -60,6 +60,10 @@ class RunReport : private netwrite::RunObserver {
   void OnFileClose(const netwrite::FileClose& event) override;
   void OnSizeCheckStart(const netwrite::SizeCheckStart& event) override;
   void OnSizeCheck(const netwrite::SizeCheck& event) override;
+  // Hands the event to the summary and to the log's renderer, if any.
+  template <typename Event>
+  void Tell(void (netwrite::RunObserver::*on)(const Event&),
+            const Event& event);
 
   SummaryPrinter& printer_;
   netwrite::FileApi& api_;  // for the folder's summary line

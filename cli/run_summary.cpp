@@ -7,7 +7,7 @@
 namespace cli {
 
 bool FileSummary::failed() const {
-  return !created || failed_block.has_value() ||
+  return !created || failed_block.has_value() || close_error.has_value() ||
          (size_checked && consistent != true);
 }
 
@@ -47,7 +47,12 @@ void SummaryCollector::OnBlockEnd(const netwrite::BlockEnd& event) {
   }
 }
 
-void SummaryCollector::OnFileClose(const netwrite::FileClose& /*event*/) {}
+void SummaryCollector::OnFileClose(const netwrite::FileClose& event) {
+  if (event.ok) return;
+  FileSummary& file = files_.back();
+  file.close_error = event.error_code;
+  file.close_error_text = SystemText(event.error_code);
+}
 
 void SummaryCollector::OnSizeCheckStart(
     const netwrite::SizeCheckStart& /*event*/) {
@@ -68,7 +73,11 @@ void SummaryCollector::OnSizeCheck(const netwrite::SizeCheck& event) {
 
 void SummaryCollector::SetError(FileSummary& file, std::int32_t code) {
   file.error_code = code;
-  file.error_text = api_.Widen(netwrite::SystemMessageText(api_, code));
+  file.error_text = SystemText(code);
+}
+
+std::u16string SummaryCollector::SystemText(std::int32_t code) {
+  return api_.Widen(netwrite::SystemMessageText(api_, code));
 }
 
 }  // namespace cli

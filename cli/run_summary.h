@@ -50,6 +50,10 @@ struct FileSummary {
   std::optional<std::int64_t> actual;
   std::optional<bool> consistent;
   std::u16string size_check_error;
+  // The close at the end of the turn, when it failed: what was written
+  // may not have been kept.
+  std::optional<std::int32_t> close_error;
+  std::u16string close_error_text;
   std::vector<BlockOutcome> blocks;
 
   bool buffered() const { return !netwrite::IsUnbuffered(file_index); }
@@ -78,6 +82,7 @@ class SummaryCollector : public netwrite::RunObserver {
 
  private:
   void SetError(FileSummary& file, std::int32_t code);
+  std::u16string SystemText(std::int32_t code);
 
   netwrite::FileApi& api_;
   std::vector<FileSummary> files_;

@@ -14,11 +14,22 @@ std::u16string Number(std::int64_t value) {
 }
 
 // "error 22: Invalid argument", or "error 317" when the system has no text.
+std::u16string CodeWords(std::int32_t code, const std::u16string& text) {
+  std::u16string words = u"error " + Number(code);
+  if (!text.empty()) words += u": " + text;
+  return words;
+}
+
 std::u16string ErrorWords(const FileSummary& file) {
   if (!file.error_code) return u"no error line";
-  std::u16string words = u"error " + Number(*file.error_code);
-  if (!file.error_text.empty()) words += u": " + file.error_text;
-  return words;
+  return CodeWords(*file.error_code, file.error_text);
+}
+
+// Nothing when the test file closed as it should.
+std::u16string CloseWords(const FileSummary& file) {
+  if (!file.close_error) return u"";
+  return u"; closing failed, " +
+         CodeWords(*file.close_error, file.close_error_text);
 }
 
 std::u16string Mode(const FileSummary& file) {
@@ -84,7 +95,8 @@ std::u16string SummaryLine(const FileSummary& file, TestKind test) {
     return line;
   }
   return line +
-         (test == TestKind::kLimit ? LimitWords(file) : WriteWords(file));
+         (test == TestKind::kLimit ? LimitWords(file) : WriteWords(file)) +
+         CloseWords(file);
 }
 
 std::string SummaryJson(const FileSummary& file, TestKind test,
@@ -113,6 +125,7 @@ std::string SummaryJson(const FileSummary& file, TestKind test,
                                           ? std::string("null")
                                           : JsonText(file.size_check_error));
   }
+  json += JsonField("close_error", JsonNumber(file.close_error));
   return json + "}}";
 }
 

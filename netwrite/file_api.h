@@ -121,9 +121,9 @@ class FileApi {
   // the outcome, so there is none.
   virtual void Rewind(FileHandle handle) = 0;
 
-  // CloseHandle: ok, or the error code of the failed close. A close can
-  // be the first call to report that data written earlier was lost (a
-  // network client's write-behind failing, EIO at close on Linux).
+  // CloseHandle / close(): on failure the error code read right after the
+  // call (EIO when a write-behind failed; ERROR_LOST_WRITEBEHIND_DATA or
+  // ERROR_NETNAME_DELETED on Windows).
   virtual StepResult Close(FileHandle handle) = 0;
 
   // FlushFileBuffers / fsync: asks the system to hand everything written

@@ -204,8 +204,8 @@ void PosixFileApi::Rewind(FileHandle handle) {
   ::lseek(Descriptor(handle), 0, SEEK_SET);
 }
 
-// Linux releases the descriptor even when close fails (EINTR included),
-// so the failure is reported and never retried.
+// Never retried: after a failed close, even one cut short by a signal, the
+// descriptor is gone on Linux, and a second close could end another file's.
 StepResult PosixFileApi::Close(FileHandle handle) {
   if (::close(Descriptor(handle)) == 0) return {true, 0};
   return {false, errno};

@@ -101,7 +101,9 @@ void LogRenderer::RenderBlockOutcome(const BlockEnd& event) {
   log_.Error(event.error_code);
 }
 
-void LogRenderer::OnFileClose(const FileClose& /*event*/) {}
+void LogRenderer::OnFileClose(const FileClose& event) {
+  if (!event.ok) log_.Error(event.error_code);
+}
 
 void LogRenderer::OnSizeCheckStart(const SizeCheckStart& /*event*/) {
   log_.Blank();

@@ -62,8 +62,8 @@ class RunLog {
 
 // Renders every event of a run as the log's lines, in the order they
 // happen: a block's announcement before its write call, so that a hanging
-// write stays visible, and a raising write's error line before the line
-// that judges the block.
+// write stays visible, a raising write's error line before the line that
+// judges the block, and a failed close's error line where the close happens.
 class LogRenderer : public RunObserver {
  public:
   LogRenderer(LogSink& sink, FileApi& api) : log_(sink, api), api_(api) {}

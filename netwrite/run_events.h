@@ -48,7 +48,9 @@ struct BlockEnd {
   bool written() const { return count == size; }
 };
 
-// The test file's handle was closed at the end of its turn.
+// The test file's handle was closed at the end of its turn. A failed close
+// (a write-behind that the share refused, a server gone) carries the code
+// read right after the call: data written earlier may be lost.
 struct FileClose {
   bool ok = true;
   std::int32_t error_code = 0;

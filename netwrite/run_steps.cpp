@@ -54,15 +54,17 @@ void OpenTestFile::Hold(FileHandle handle) {
   if (Usable(handle)) handle_ = handle;
 }
 
-bool OpenTestFile::Release() {
-  if (handle_ == kInvalidHandle) return false;
-  api_.Close(handle_);
+std::optional<StepResult> OpenTestFile::Release() {
+  if (handle_ == kInvalidHandle) return std::nullopt;
+  const StepResult closed = api_.Close(handle_);
   handle_ = kInvalidHandle;
-  return true;
+  return closed;
 }
 
 void OpenTestFile::Close(RunObserver& observer) {
-  if (Release()) observer.OnFileClose(FileClose{});
+  if (const std::optional<StepResult> closed = Release()) {
+    observer.OnFileClose(FileClose{closed->ok, closed->error_code});
+  }
 }
 
 bool CreateTestFile(RunObserver& observer, FileApi& api,

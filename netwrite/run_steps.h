@@ -5,6 +5,7 @@
 #define NETWRITE_RUN_STEPS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ class OpenTestFile {
   explicit OpenTestFile(FileApi& api) : api_(api) {}
   OpenTestFile(const OpenTestFile&) = delete;
   OpenTestFile& operator=(const OpenTestFile&) = delete;
+  // On the way out of a run that an exception ends; the run is over, so a
+  // failed close there has nobody left to tell.
   ~OpenTestFile() { Release(); }
 
   // Takes charge of a usable handle; an unusable one is never closed.
@@ -52,8 +55,8 @@ class OpenTestFile {
   void Close(RunObserver& observer);
 
  private:
-  // Closes the handle if one is held; true when one was.
-  bool Release();
+  // Closes the handle if one is held; std::nullopt when none was.
+  std::optional<StepResult> Release();
 
   FileApi& api_;
   FileHandle handle_ = kInvalidHandle;

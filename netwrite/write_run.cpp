@@ -12,6 +12,8 @@ class SizeCheckHandle {
       : api_(api), handle_(handle) {}
   SizeCheckHandle(const SizeCheckHandle&) = delete;
   SizeCheckHandle& operator=(const SizeCheckHandle&) = delete;
+  // Nothing was written through this handle, so its close has nothing to
+  // lose: its outcome is left alone.
   ~SizeCheckHandle() { api_.Close(handle_); }
 
  private:

@@ -30,6 +30,7 @@ struct Folder {
       on_write;
   std::function<std::optional<OpenResult>()> on_create;
   std::function<std::optional<OpenResult>()> on_open_read;
+  std::function<std::optional<netwrite::StepResult>(bool unbuffered)> on_close;
 };
 
 const Folder kHealthy{};
@@ -73,6 +74,15 @@ const Folder kWriteRaises{
       return std::nullopt;
     }};
 
+// The unbuffered file's close reports that the server is gone.
+constexpr std::int32_t kNameDeleted = 64;
+const Folder kCloseFails{
+    nullptr, nullptr, nullptr,
+    [](bool unbuffered) -> std::optional<netwrite::StepResult> {
+      if (unbuffered) return netwrite::StepResult{false, kNameDeleted};
+      return std::nullopt;
+    }};
+
 // Another program holds each file when the size check opens it.
 const Folder kHeldAtSizeCheck{nullptr, nullptr, [] {
                                 return OpenResult{netwrite::kInvalidHandle, 32};
@@ -110,9 +120,16 @@ std::vector<cli::FileSummary> Follow(const SummaryCase& c, FakeFileApi& api) {
     if (folder.on_open_read) return folder.on_open_read();
     return std::nullopt;
   };
+  api.on_close =
+      [&](const std::string&) -> std::optional<netwrite::StepResult> {
+    if (folder.on_close) return folder.on_close(unbuffered);
+    return std::nullopt;
+  };
   api.check_buffers = false;
   api.last_error = 5;  // what a raising write leaves behind
   api.messages[kInvalidParameter] = "The parameter is incorrect.\r\n";
+  api.messages[kNameDeleted] =
+      "The specified network name is no longer available.\r\n";
 
   cli::SummaryCollector collector(api);
   if (c.test == cli::TestKind::kWrite) {
@@ -239,6 +256,24 @@ INSTANTIATE_TEST_SUITE_P(
                      u"(BytesWritten: -1), error 5: Access is denied; file "
                      u"size consistent (9438208 bytes)"},
                     {true, true}},
+        SummaryCase{"WriteCloseFails",
+                    cli::TestKind::kWrite,
+                    &kCloseFails,
+                    0,
+                    {u"Summary: zeltest0.txt (buffered): " + kAllFive,
+                     u"Summary: zeltest1.txt (unbuffered): " + kAllFive +
+                         u"; closing failed, error 64: The specified network "
+                         u"name is no longer available"},
+                    {false, true}},
+        SummaryCase{"LimitCloseFails",
+                    cli::TestKind::kLimit,
+                    &kCloseFails,
+                    0,
+                    {u"Summary: zeltest0.txt (buffered): " + kEverySize,
+                     u"Summary: zeltest1.txt (unbuffered): " + kEverySize +
+                         u"; closing failed, error 64: The specified network "
+                         u"name is no longer available"},
+                    {false, true}},
         SummaryCase{"WriteHeldAtSizeCheck",
                     cli::TestKind::kWrite,
                     &kHeldAtSizeCheck,

@@ -172,7 +172,7 @@ fields = {"test": str, "folder": str, "file": str, "buffered": bool,
           "created": bool, "blocks_tried": int, "blocks_written": int,
           "largest_written": int, "failed_block": (int, type(None)),
           "failed_count": (int, type(None)), "error_code": (int, type(None)),
-          "error_text": (str, type(None))}
+          "error_text": (str, type(None)), "close_error": (int, type(None))}
 if test == "write":
     fields.update({"expected": (int, type(None)), "actual": (int, type(None)),
                    "consistent": (bool, type(None)),
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("failed_count": null, "error_code": null, )"
                  R"("error_text": null, "expected": 10486784, )"
                  R"("actual": 10486784, "consistent": true, )"
-                 R"("size_check_error": null})"},
+                 R"("size_check_error": null, "close_error": null})"},
         JsonCase{"LimitClean", "limit", false,
                  R"("blocks_tried": 2048, "blocks_written": 2048, )"
                  R"("largest_written": 1048576, "failed_block": null)"},
@@ -322,9 +322,8 @@ TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
 // With -q only the summary is written, so a failed output shows there:
 // the summary goes the log's way and its failure gives exit status 4.
 TEST_F(SummaryCliTest, SummaryIntoAFullOutputExitsFour) {
-  const std::string command = std::string(ZELNETTEST_PATH) +
-                              " -q write '" + folder_.string() +
-                              "' >/dev/full";
+  const std::string command = std::string(ZELNETTEST_PATH) + " -q write '" +
+                              folder_.string() + "' >/dev/full";
   const Outcome run = RunProgram({"sh", "-c", command}, scratch_);
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("zelnettest: cannot write standard output: "),

@@ -163,6 +163,50 @@ TEST(ReportTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
   EXPECT_EQ(report.files().size(), 2u);
 }
 
+// A failed close: its error line comes after the last block, the file's
+// summary names its code, and the run counts as one that logged an error.
+TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
+  FakeFileApi api;
+  api.check_buffers = false;
+  api.on_close =
+      [](const std::string& name) -> std::optional<netwrite::StepResult> {
+    if (name.find("zeltest0") == std::string::npos) return std::nullopt;
+    return netwrite::StepResult{false, 5};
+  };
+  StringOutput out;
+  cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
+  cli::ReportOptions options;
+  options.test = cli::TestKind::kLimit;
+  options.folder = u"f";
+  options.json = true;
+  cli::RunReport report(sink, api, options);
+  netwrite::LimitRun(report.events(), api).Run(u"f");
+  ASSERT_TRUE(report.Finish());
+  EXPECT_TRUE(report.logged_error());
+  const std::vector<std::string> lines = LinesOf(out.text);
+  // A blank line, the creation's two lines and two lines per block.
+  constexpr std::size_t kFileLines = 3 + 2 * 2048;
+  // Then the two summaries and the object that says where the test ran.
+  ASSERT_EQ(lines.size(), 2 * kFileLines + 1 + 2 + 1);
+  EXPECT_EQ(lines.back().rfind("{\"context\": {\"folder\": \"f\"", 0), 0u)
+      << lines.back();
+  EXPECT_EQ(lines[kFileLines - 1].rfind("{\"text\": \"Block written.\"", 0),
+            0u);
+  EXPECT_EQ(lines[kFileLines],
+            "{\"text\": \"Error 5: Access is denied\", \"indented\": true, "
+            "\"error\": true}");
+  EXPECT_NE(lines[lines.size() - 3].find("\"file\": \"zeltest0.txt\""),
+            std::string::npos);
+  const auto ends_with = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_TRUE(ends_with(lines[lines.size() - 3], ", \"close_error\": 5}}"))
+      << lines[lines.size() - 3];
+  EXPECT_TRUE(ends_with(lines[lines.size() - 2], ", \"close_error\": null}}"))
+      << lines[lines.size() - 2];
+}
+
 TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
   cli::FileSummary file;
   file.file_index = 1;
@@ -185,7 +229,7 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
             "\"failed_block\": 2097152, \"failed_count\": 2096128, "
             "\"error_code\": 0, \"error_text\": \"\", \"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
-            "\"size_check_error\": null}}");
+            "\"size_check_error\": null, \"close_error\": null}}");
 }
 
 TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
@@ -198,7 +242,8 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
             "\"created\": false, \"blocks_tried\": 0, \"blocks_written\": 0, "
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
-            "\"The system cannot find the file specified\"}}");
+            "\"The system cannot find the file specified\", "
+            "\"close_error\": null}}");
 }
 
 // The folder is kept exactly, as in the log's JSON lines: a control

@@ -35,10 +35,12 @@ class FakeFileApi : public netwrite::FileApi {
   std::function<std::optional<netwrite::OpenResult>(const std::string& name)>
       on_open_read;
   std::function<std::optional<netwrite::SizeResult>()> on_size;
+  // Given the name of the file whose handle is closed.
+  std::function<std::optional<netwrite::StepResult>(const std::string& name)>
+      on_close;
   // May throw std::bad_alloc.
   std::function<void(std::int32_t n)> on_allocate;
   std::function<std::optional<netwrite::StepResult>()> on_flush;
-  std::function<std::optional<netwrite::StepResult>()> on_close;
   std::function<std::optional<netwrite::ReadBackResult>(
       const std::string& name)>
       on_open_read_back;
@@ -76,11 +78,12 @@ class FakeFileApi : public netwrite::FileApi {
     files.at(open_files.at(handle)).position = 0;
   }
 
+  // The handle is gone also when the close fails, as on both systems.
   netwrite::StepResult Close(netwrite::FileHandle handle) override {
     calls.push_back("close");
-    open_files.erase(handle);
-    if (on_close) {
-      if (auto result = on_close()) return *result;
+    const auto node = open_files.extract(handle);
+    if (on_close && node) {
+      if (auto result = on_close(node.mapped())) return *result;
     }
     return {true, 0};
   }

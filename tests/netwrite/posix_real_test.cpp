@@ -365,6 +365,22 @@ INSTANTIATE_TEST_SUITE_P(
                     SystemPathCase{"//srv/share/zeltest0.txt", std::nullopt},
                     SystemPathCase{"\\\\zeltest0.txt", std::nullopt}));
 
+// The close's outcome comes back as a value: success for a test file, and
+// for a descriptor that is no longer open the code close() left (the
+// write-behind failures that give EIO need a file system that makes them;
+// the fake file layer and the fault-injecting one cover those).
+TEST_F(RealFolderTest, CloseReportsItsOutcome) {
+  const netwrite::OpenResult created =
+      api_.CreateTestFile((dir_ / "zeltest0.txt").string(), false);
+  ASSERT_NE(created.handle, netwrite::kInvalidHandle);
+  const netwrite::StepResult closed = api_.Close(created.handle);
+  EXPECT_TRUE(closed.ok);
+  EXPECT_EQ(closed.error_code, 0);
+  const netwrite::StepResult again = api_.Close(created.handle);
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.error_code, EBADF);
+}
+
 TEST(PosixFileApiTest, ReportsNoTextForCodesTheLibraryDoesNotKnow) {
   netwrite::PosixFileApi api;
   EXPECT_EQ(api.RawSystemMessage(2), "No such file or directory");

@@ -1,7 +1,6 @@
 // The events a run tells its observer: their order and their facts, on the
 // fake file layer, with the write call timed on its own.
 #include "netwrite/run_events.h"
-#include "netwrite/run_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "fake_file_api.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
 
 namespace netwrite_test {

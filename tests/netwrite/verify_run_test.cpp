@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     int closes = 0;
                     // Only the written file's close fails, not the
                     // read-back's.
-                    api.on_close = [closes]() mutable
+                    api.on_close = [closes](const std::string&) mutable
                         -> std::optional<netwrite::StepResult> {
                       if (closes++ == 0)
                         return netwrite::StepResult{false, 112};

@@ -141,6 +141,38 @@ class WindowLogTest : public QObject {
     QCOMPARE(TextLineColours(log), (QList<QColor>{kBlack, kRed}));
   }
 
+  // A close that fails (here the buffered file's, as when a write-behind
+  // is refused) is a red error line right after the file's last block.
+  void failedCloseIsARedLineWhereTheCloseHappens() {
+    FakeFileApi* files = nullptr;
+    const std::unique_ptr<TfrmMain> window = MakeWindow(files);
+    files->creation_fails = false;
+    files->check_buffers = false;
+    files->on_close =
+        [](const std::string& name) -> std::optional<netwrite::StepResult> {
+      if (name.find("zeltest0") == std::string::npos) return std::nullopt;
+      return netwrite::StepResult{false, 5};
+    };
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ControlNamed<QLineEdit>(window.get(), "edtNetworkPath")->setText("d");
+
+    QTest::mouseClick(ControlNamed(window.get(), "TntButton1"), Qt::LeftButton);
+
+    QStringList first =
+        FileTurnLines("Creating buffered test file on network drive");
+    const qsizetype error_at = first.size() - 3;  // before the size check
+    first.insert(error_at, "    Error 5: Access is denied");
+    const QStringList second =
+        FileTurnLines("Creating non-buffered test file on network drive");
+    const QPlainTextEdit* log = LogView(window.get());
+    QCOMPARE(LogLines(log), first + second + QStringList{""});
+    QList<QColor> colours(2 * (second.size() - second.count(QString())),
+                          kBlack);
+    colours.insert(error_at - 1, kRed);  // the first blank line has none
+    QCOMPARE(TextLineColours(log), colours);
+  }
+
   void longRunEndsWithTheNewestLineInView() {
     FakeFileApi* files = nullptr;
     const std::unique_ptr<TfrmMain> window = MakeWindow(files);
