@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/folder_summary.h"
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
 #include "netwrite/run_steps.h"
@@ -75,6 +76,7 @@ std::string RunReport::OpenPlot() {
 std::string RunReport::Finish() {
   PrintSummary(printer_, collector_.files(), options_.test, options_.folder,
                /*after_log=*/!options_.quiet, options_.json);
+  PrintFolderContext(printer_, api_, options_.folder);
   if (!chart_.is_open()) return std::string();
   return chart_.Commit(
       SvgPlot(collector_.files(), options_.test, options_.folder));

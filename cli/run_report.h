@@ -68,7 +68,7 @@ class RunReport : private netwrite::RunObserver {
             const Event& event);
 
   SummaryPrinter& printer_;
-  netwrite::FileApi& api_;
+  netwrite::FileApi& api_;  // for the folder's summary line
   SummaryCollector collector_;
   std::optional<netwrite::LogRenderer> renderer_;  // none when quiet
   ReportOptions options_;

@@ -186,22 +186,25 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
   const std::vector<std::string> lines = LinesOf(out.text);
   // A blank line, the creation's two lines and two lines per block.
   constexpr std::size_t kFileLines = 3 + 2 * 2048;
-  ASSERT_EQ(lines.size(), 2 * kFileLines + 1 + 2);
+  // Then the two summaries and the object that says where the test ran.
+  ASSERT_EQ(lines.size(), 2 * kFileLines + 1 + 2 + 1);
+  EXPECT_EQ(lines.back().rfind("{\"context\": {\"folder\": \"f\"", 0), 0u)
+      << lines.back();
   EXPECT_EQ(lines[kFileLines - 1].rfind("{\"text\": \"Block written.\"", 0),
             0u);
   EXPECT_EQ(lines[kFileLines],
             "{\"text\": \"Error 5: Access is denied\", \"indented\": true, "
             "\"error\": true}");
-  EXPECT_NE(lines[lines.size() - 2].find("\"file\": \"zeltest0.txt\""),
+  EXPECT_NE(lines[lines.size() - 3].find("\"file\": \"zeltest0.txt\""),
             std::string::npos);
   const auto ends_with = [](const std::string& line, const std::string& end) {
     return line.size() >= end.size() &&
            line.compare(line.size() - end.size(), end.size(), end) == 0;
   };
-  EXPECT_TRUE(ends_with(lines[lines.size() - 2], ", \"close_error\": 5}}"))
+  EXPECT_TRUE(ends_with(lines[lines.size() - 3], ", \"close_error\": 5}}"))
+      << lines[lines.size() - 3];
+  EXPECT_TRUE(ends_with(lines[lines.size() - 2], ", \"close_error\": null}}"))
       << lines[lines.size() - 2];
-  EXPECT_TRUE(ends_with(lines.back(), ", \"close_error\": null}}"))
-      << lines.back();
 }
 
 TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
