@@ -1,8 +1,8 @@
-// raw_baseline: the write test and the limit test reduced to their system
+// raw_baseline: the write, limit and verify tests reduced to their system
 // calls, with no log at all. It opens, locks, empties, writes, rewinds and
 // closes exactly as the POSIX file layer does for zelnettest and the window,
 // so that timing it next to them shows what the tools add to the I/O.
-//   raw_baseline write|limit FOLDER
+//   raw_baseline write|limit|verify FOLDER
 // Exit status: 0 when every step went through, 1 when one failed, 2 usage.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -118,26 +120,72 @@ bool RunLimitFile(const std::string& path, bool no_buffering) {
   return ok;
 }
 
+// The verify test's calls: the five blocks written from one aligned buffer,
+// fsync, close, then the file read back with O_DIRECT (where the file
+// system takes it) in reads of the largest block's size. No data is made
+// or compared: that is what the tool adds.
+constexpr std::size_t kAlignment = 4096;
+constexpr std::int32_t kLargestBlock = 4194304;
+
+struct AlignedFree {
+  void operator()(std::byte* p) const {
+    ::operator delete (p, std::align_val_t{kAlignment});
+  }
+};
+
+bool ReadBack(const std::string& path, std::byte* buffer) {
+  int fd = OpenPlain(path, O_RDONLY | O_DIRECT);
+  if (fd < 0 && errno == EINVAL) fd = OpenPlain(path, O_RDONLY);
+  if (fd < 0) return false;
+  std::int64_t total = 0;
+  ssize_t got;
+  while ((got = ::read(fd, buffer, kLargestBlock)) > 0) total += got;
+  ::close(fd);
+  return got == 0 && total == 10486784;
+}
+
+bool RunVerifyFile(const std::string& path, bool no_buffering) {
+  const std::unique_ptr<std::byte, AlignedFree> buffer(static_cast<std::byte*>(
+      ::operator new (kLargestBlock, std::align_val_t{kAlignment})));
+  std::memset(buffer.get(), 1, kLargestBlock);
+  const int fd = CreateTestFile(path, no_buffering);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (const std::int32_t n : kWriteBlockSizes) {
+    if (::write(fd, buffer.get(), static_cast<std::size_t>(n)) != n) {
+      ok = false;
+      break;
+    }
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  return ReadBack(path, buffer.get()) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("Usage: raw_baseline write|limit FOLDER\n", stderr);
+    std::fputs("Usage: raw_baseline write|limit|verify FOLDER\n", stderr);
     return 2;
   }
   const std::string_view test = argv[1];
   const std::string folder = argv[2];
-  if (test != "write" && test != "limit") {
-    std::fputs("raw_baseline: the test is write or limit\n", stderr);
+  if (test != "write" && test != "limit" && test != "verify") {
+    std::fputs("raw_baseline: the test is write, limit or verify\n", stderr);
     return 2;
   }
   bool ok = true;
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     const std::string path = TestFileName(folder, file_index);
     const bool no_buffering = file_index == 1;
-    ok = (test == "write" ? RunWriteFile(path, no_buffering)
-                          : RunLimitFile(path, no_buffering)) &&
-         ok;
+    if (test == "write") {
+      ok = RunWriteFile(path, no_buffering) && ok;
+    } else if (test == "limit") {
+      ok = RunLimitFile(path, no_buffering) && ok;
+    } else {
+      ok = RunVerifyFile(path, no_buffering) && ok;
+    }
   }
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/folder_summary.h"
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
 
@@ -24,6 +25,7 @@ bool RunReport::OpenPlot() {
 bool RunReport::Finish() {
   PrintSummary(printer_, follower_.files(), options_.test, options_.folder,
                /*after_log=*/!options_.quiet, options_.json);
+  PrintFolderContext(printer_, timed_api_, options_.folder);
   if (!plot_.is_open()) return true;
   plot_ << SvgPlot(follower_.files(), options_.test, options_.folder);
   plot_.close();

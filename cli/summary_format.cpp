@@ -1,5 +1,6 @@
 #include "cli/summary_format.h"
 
+#include "cli/json_fields.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
@@ -65,21 +66,6 @@ std::u16string WriteWords(const FileSummary& file) {
                          u" blocks written in full";
   if (file.failed_block) words += u"; " + FailedBlockWords(file);
   return words + u"; " + SizeCheckWords(file);
-}
-
-// JSON values of the facts.
-std::string JsonText(const std::u16string& text) {
-  std::string json = "\"";
-  AppendJsonText(json, text);
-  return json + "\"";
-}
-std::string JsonFlag(bool value) { return value ? "true" : "false"; }
-template <typename T>
-std::string JsonNumber(const std::optional<T>& value) {
-  return value ? std::to_string(*value) : "null";
-}
-std::string JsonField(const char* name, const std::string& value) {
-  return std::string(", \"") + name + "\": " + value;
 }
 
 }  // namespace

@@ -42,7 +42,22 @@ void TimedFileApi::Rewind(netwrite::FileHandle handle) {
   inner_.Rewind(handle);
 }
 
-void TimedFileApi::Close(netwrite::FileHandle handle) { inner_.Close(handle); }
+netwrite::StepResult TimedFileApi::Close(netwrite::FileHandle handle) {
+  return inner_.Close(handle);
+}
+
+netwrite::StepResult TimedFileApi::Flush(netwrite::FileHandle handle) {
+  return inner_.Flush(handle);
+}
+
+netwrite::ReadBackResult TimedFileApi::OpenReadBack(const std::string& name) {
+  return inner_.OpenReadBack(name);
+}
+
+netwrite::ReadResult TimedFileApi::Read(netwrite::FileHandle handle,
+                                        std::byte* buffer, std::int32_t n) {
+  return inner_.Read(handle, buffer, n);
+}
 
 netwrite::OpenResult TimedFileApi::OpenExclusiveRead(const std::string& name) {
   return inner_.OpenExclusiveRead(name);
@@ -72,6 +87,11 @@ std::u16string TimedFileApi::Widen(std::string_view text) {
 
 std::unique_ptr<std::byte[]> TimedFileApi::AllocateBlock(std::int32_t n) {
   return inner_.AllocateBlock(n);
+}
+
+netwrite::AlignedBlock TimedFileApi::AllocateAlignedBlock(
+    std::size_t n, std::size_t alignment) {
+  return inner_.AllocateAlignedBlock(n, alignment);
 }
 
 }  // namespace cli

@@ -29,7 +29,11 @@ class TimedFileApi : public netwrite::FileApi {
   netwrite::OpenResult CreateTestFile(const std::string& name,
                                       bool no_buffering) override;
   void Rewind(netwrite::FileHandle handle) override;
-  void Close(netwrite::FileHandle handle) override;
+  netwrite::StepResult Close(netwrite::FileHandle handle) override;
+  netwrite::StepResult Flush(netwrite::FileHandle handle) override;
+  netwrite::ReadBackResult OpenReadBack(const std::string& name) override;
+  netwrite::ReadResult Read(netwrite::FileHandle handle, std::byte* buffer,
+                            std::int32_t n) override;
   netwrite::OpenResult OpenExclusiveRead(const std::string& name) override;
   netwrite::SizeResult FileSize(netwrite::FileHandle handle) override;
   std::int32_t LastError() override;
@@ -38,6 +42,8 @@ class TimedFileApi : public netwrite::FileApi {
   std::string Narrow(std::u16string_view text) override;
   std::u16string Widen(std::string_view text) override;
   std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n) override;
+  netwrite::AlignedBlock AllocateAlignedBlock(std::size_t n,
+                                              std::size_t alignment) override;
 
  private:
   netwrite::FileApi& inner_;

@@ -1,6 +1,7 @@
-// zelnettest: the write test and the limit test without a window.
+// zelnettest: the write test and the limit test without a window, and the
+// verify test, which reads back what it wrote.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
-//              write|limit FOLDER
+//              write|limit|verify FOLDER
 // Every log line reaches standard output promptly (see live_output.h), and
 // a summary line per test file follows the log. Exit status: 0 when no
 // error line was logged, 1 when one was, 2 for a usage error (also a chart
@@ -17,12 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/folder_summary.h"
 #include "cli/live_output.h"
 #include "cli/printer.h"
 #include "cli/run_report.h"
 #include "cli/standard_streams.h"
+#include "cli/verify_report.h"
 #include "netwrite/file_api.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/verify_run.h"
 #include "netwrite/write_run.h"
 
 namespace {
@@ -35,14 +39,20 @@ constexpr int kExitOutputFailed = 4;
 constexpr int kStandardError = 2;
 
 constexpr char kUsage[] =
-    "Usage: zelnettest [OPTION]... write|limit FOLDER\n"
+    "Usage: zelnettest [OPTION]... write|limit|verify FOLDER\n"
     "Test whether FOLDER (normally a network share) accepts file writes.\n"
     "\n"
     "  write   append five blocks (1 KiB to 4 MiB) to zeltest0.txt (cached)\n"
     "          and zeltest1.txt (uncached), then compare the file sizes\n"
     "  limit   rewrite both files with blocks of 512 bytes, 1024, ... up to\n"
     "          1 MiB, stopping at the first block that fails\n"
-    "After the log, one summary line per test file tells what it took.\n"
+    "  verify  write the write test's blocks to both files as stamped "
+    "512-byte\n"
+    "          units, flush and close them, read them back past the cache\n"
+    "          where the system allows, and report the first byte that was\n"
+    "          not kept (zeroed, missing, stale, misplaced or foreign)\n"
+    "After the log, one summary line per test file tells what it took, and\n"
+    "one more what the folder is on (file system, mount, free space).\n"
     "\n"
     "  --color=WHEN  show error lines in red: auto (default; only on a\n"
     "                terminal, and not when NO_COLOR is set), always, never\n"
@@ -50,17 +60,19 @@ constexpr char kUsage[] =
     "                with the write call's time, \"elapsed_us\"), then one\n"
     "                {\"summary\": ...} object per test file\n"
     "  --plot=FILE   write a chart of each write's time and throughput by\n"
-    "                block size to FILE, an SVG picture (also --plot FILE)\n"
+    "                block size to FILE, an SVG picture (also --plot FILE);\n"
+    "                write and limit only\n"
     "  -q, --quiet   print only the summary, one line per test file\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 no error line, 1 an error line was logged, 2 usage\n"
+    "Exit status: 0 no error line, 1 an error line was logged (verify: data\n"
+    "was lost or a step failed), 2 usage\n"
     "error, 3 the run was ended by an unexpected error, 4 standard output\n"
     "could not be written.\n";
 
 enum class Colour { kAuto, kAlways, kNever };
-enum class Test { kWrite, kLimit };
+enum class Test { kWrite, kLimit, kVerify };
 
 struct Options {
   Colour colour = Colour::kAuto;
@@ -142,12 +154,17 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
     options.test = Test::kWrite;
   } else if (operands[0] == "limit") {
     options.test = Test::kLimit;
+  } else if (operands[0] == "verify") {
+    options.test = Test::kVerify;
   } else {
     return UsageError("unknown test '" + Shown(api, operands[0]) + "'");
   }
   // An unset shell variable gives an empty FOLDER, which would otherwise
   // name the root folder ("" + "/zeltest0.txt").
   if (operands[1].empty()) return UsageError("FOLDER is empty");
+  if (options.test == Test::kVerify && !options.plot.empty()) {
+    return UsageError("--plot charts the write and limit tests, not verify");
+  }
   options.folder = operands[1];
   return std::nullopt;
 }
@@ -187,11 +204,34 @@ std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
          Shown(api, options.plot) + "'";
 }
 
+// Runs the verify test, then its summary; returns its exit status, and
+// the message of an error that ended it.
+int RunVerify(const Options& options, netwrite::FileApi& api,
+              cli::LineOutput& out, std::string& message) {
+  cli::SummaryPrinter printer(out, FormFor(options));
+  const std::u16string path_text = api.Widen(options.folder);
+  cli::VerifyReport report(printer, api, options.quiet);
+  try {
+    netwrite::RunVerifyTest(path_text, api, report);
+    report.Finish(path_text, options.json);
+    cli::PrintFolderContext(printer, api, path_text);
+  } catch (const cli::OutputFailed&) {
+    return kExitOutputFailed;  // said once, when the output is finished
+  } catch (const std::exception& e) {
+    message = Shown(api, e.what());
+    return kExitUncaught;
+  }
+  return report.failed() ? kExitErrorLogged : kExitClean;
+}
+
 // Runs the chosen test, then its summary and chart; returns its exit
 // status, and the message of an error that ended it, which is said after
 // the log's last lines.
 int RunTest(const Options& options, netwrite::FileApi& api,
             cli::LineOutput& out, std::string& message) {
+  if (options.test == Test::kVerify) {
+    return RunVerify(options, api, out, message);
+  }
   cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);

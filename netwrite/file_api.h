@@ -39,6 +39,58 @@ struct WriteResult {
   std::int32_t error_code = 0;
 };
 
+// The outcome of a step that returns nothing but success or failure.
+struct StepResult {
+  bool ok = false;
+  std::int32_t error_code = 0;
+};
+
+// The result of one read: the count the system reported (0 at the end of
+// the file), or -1 when the call failed, with the error code read right
+// after the call.
+struct ReadResult {
+  std::int32_t count = -1;
+  std::int32_t error_code = 0;
+};
+
+// The result of opening a file to read back what was written: as
+// OpenResult, and whether the system agreed to bypass its cache. When it
+// did not, the data read may come from this machine's cache rather than
+// from the folder's storage.
+struct ReadBackResult {
+  FileHandle handle = kInvalidHandle;
+  std::int32_t error_code = 0;
+  bool uncached = false;
+};
+
+// A heap block placed at an address that is a multiple of an alignment, as
+// unbuffered (direct) I/O wants its buffers. Zero-filled.
+class AlignedBlock {
+ public:
+  AlignedBlock() = default;
+  // Throws std::bad_alloc when the heap cannot supply it.
+  AlignedBlock(std::size_t size, std::size_t alignment);
+  AlignedBlock(AlignedBlock&& other) noexcept;
+  AlignedBlock& operator=(AlignedBlock&& other) noexcept;
+  AlignedBlock(const AlignedBlock&) = delete;
+  AlignedBlock& operator=(const AlignedBlock&) = delete;
+  ~AlignedBlock();
+
+  std::byte* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void Release();
+
+  std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t alignment_ = 0;
+};
+
+// The alignment every direct-I/O buffer is given unless the folder asks for
+// more: the page size, which is a multiple of every sector size in use.
+inline constexpr std::size_t kDirectIoAlignment = 4096;
+
 // The result of a size query: the 64-bit size, or ok == false with the
 // error code of the failed query.
 struct SizeResult {
@@ -69,8 +121,30 @@ class FileApi {
   // the outcome, so there is none.
   virtual void Rewind(FileHandle handle) = 0;
 
-  // CloseHandle. The outcome is ignored by every caller.
-  virtual void Close(FileHandle handle) = 0;
+  // CloseHandle: ok, or the error code of the failed close. A close can
+  // be the first call to report that data written earlier was lost (a
+  // network client's write-behind failing, EIO at close on Linux).
+  virtual StepResult Close(FileHandle handle) = 0;
+
+  // FlushFileBuffers / fsync: asks the system to hand everything written
+  // through the handle to the folder's storage. ok, or the error code of
+  // the failed call.
+  virtual StepResult Flush(FileHandle handle) = 0;
+
+  // Opens an existing file read-only to read back what a test wrote,
+  // bypassing this machine's cache where the system allows it
+  // (FILE_FLAG_NO_BUFFERING, O_DIRECT). Where it does not, the file is
+  // opened cached and as much of the file's cached data is dropped as the
+  // system allows; `uncached` then is false. Reads through an uncached
+  // handle must use aligned buffers and sizes that are multiples of
+  // kDirectIoAlignment.
+  virtual ReadBackResult OpenReadBack(const std::string& name) = 0;
+
+  // One synchronous ReadFile of up to n bytes at the current position: the
+  // count read (0 at the end of the file, possibly fewer than n before it),
+  // or -1 when the call failed.
+  virtual ReadResult Read(FileHandle handle, std::byte* buffer,
+                          std::int32_t n) = 0;
 
   // CreateFileA(name, GENERIC_READ, share mode 0, OPEN_EXISTING,
   // FILE_ATTRIBUTE_NORMAL): the size check's exclusive read-only open.
@@ -105,6 +179,12 @@ class FileApi {
   // process memory ends up in a shared folder. No alignment is requested.
   // Throws std::bad_alloc when the heap cannot supply it.
   virtual std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n);
+
+  // A zero-filled block of n bytes at an address aligned for unbuffered
+  // I/O (a multiple of `alignment`, itself a power of two). Throws
+  // std::bad_alloc when the heap cannot supply it.
+  virtual AlignedBlock AllocateAlignedBlock(std::size_t n,
+                                            std::size_t alignment);
 };
 
 // The implementation for the system the program was built for.

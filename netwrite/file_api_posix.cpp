@@ -204,7 +204,50 @@ void PosixFileApi::Rewind(FileHandle handle) {
   ::lseek(Descriptor(handle), 0, SEEK_SET);
 }
 
-void PosixFileApi::Close(FileHandle handle) { ::close(Descriptor(handle)); }
+// Linux releases the descriptor even when close fails (EINTR included),
+// so the failure is reported and never retried.
+StepResult PosixFileApi::Close(FileHandle handle) {
+  if (::close(Descriptor(handle)) == 0) return {true, 0};
+  return {false, errno};
+}
+
+StepResult PosixFileApi::Flush(FileHandle handle) {
+  if (::fsync(Descriptor(handle)) == 0) return {true, 0};
+  return {false, errno};
+}
+
+// O_DIRECT where the file system takes it; a file system that refuses it
+// (EINVAL) is read through the page cache, after asking the kernel to drop
+// the file's cached pages. The pages were written back by the flush before,
+// so the kernel can drop them; a network client may still keep its own.
+ReadBackResult PosixFileApi::OpenReadBack(const std::string& name) {
+  const std::optional<std::string> path = SystemPath(name);
+  if (!path) return {kInvalidHandle, ENOENT, false};
+  int error = 0;
+  bool uncached = true;
+  int fd = OpenPlain(*path, O_RDONLY | O_DIRECT, error);
+  if (fd < 0 && error == EINVAL) {
+    uncached = false;
+    fd = OpenPlain(*path, O_RDONLY, error);
+  }
+  if (fd < 0) return {kInvalidHandle, error, false};
+  if (const int locked = LockExclusive(fd); locked != 0) {
+    ::close(fd);
+    return {kInvalidHandle, locked, false};
+  }
+  if (!uncached) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return {static_cast<FileHandle>(fd), 0, uncached};
+}
+
+ReadResult PosixFileApi::Read(FileHandle handle, std::byte* buffer,
+                              std::int32_t n) {
+  ssize_t got;
+  do {
+    got = ::read(Descriptor(handle), buffer, static_cast<size_t>(n));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return {-1, errno};
+  return {static_cast<std::int32_t>(got), 0};
+}
 
 OpenResult PosixFileApi::OpenExclusiveRead(const std::string& name) {
   const std::optional<std::string> path = SystemPath(name);

@@ -21,7 +21,11 @@ class PosixFileApi : public FileApi {
   WriteResult Write(FileHandle handle, const std::byte* buffer,
                     std::int32_t n) override;
   void Rewind(FileHandle handle) override;
-  void Close(FileHandle handle) override;
+  StepResult Close(FileHandle handle) override;
+  StepResult Flush(FileHandle handle) override;
+  ReadBackResult OpenReadBack(const std::string& name) override;
+  ReadResult Read(FileHandle handle, std::byte* buffer,
+                  std::int32_t n) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
   SizeResult FileSize(FileHandle handle) override;
   std::int32_t LastError() override;

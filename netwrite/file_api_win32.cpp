@@ -47,7 +47,11 @@ class Win32FileApi : public FileApi {
   WriteResult Write(FileHandle handle, const std::byte* buffer,
                     std::int32_t n) override;
   void Rewind(FileHandle handle) override;
-  void Close(FileHandle handle) override;
+  StepResult Close(FileHandle handle) override;
+  StepResult Flush(FileHandle handle) override;
+  ReadBackResult OpenReadBack(const std::string& name) override;
+  ReadResult Read(FileHandle handle, std::byte* buffer,
+                  std::int32_t n) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
   SizeResult FileSize(FileHandle handle) override;
   std::int32_t LastError() override;
@@ -86,7 +90,46 @@ void Win32FileApi::Rewind(FileHandle handle) {
   ::SetFilePointer(ToHandle(handle), 0, nullptr, FILE_BEGIN);
 }
 
-void Win32FileApi::Close(FileHandle handle) { ::CloseHandle(ToHandle(handle)); }
+// A network redirector may report here that data written earlier never
+// reached the server (ERROR_LOST_WRITEBEHIND_DATA, ERROR_NETNAME_DELETED).
+StepResult Win32FileApi::Close(FileHandle handle) {
+  if (::CloseHandle(ToHandle(handle))) return {true, 0};
+  return {false, LastErrorCode()};
+}
+
+StepResult Win32FileApi::Flush(FileHandle handle) {
+  if (::FlushFileBuffers(ToHandle(handle))) return {true, 0};
+  return {false, LastErrorCode()};
+}
+
+// Share mode 0, as the size check's open. A folder that refuses unbuffered
+// access (ERROR_INVALID_PARAMETER) is read through the cache; Windows has
+// no call to drop one file's cached data short of such a handle.
+ReadBackResult Win32FileApi::OpenReadBack(const std::string& name) {
+  HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+  std::int32_t error_code = LastErrorCode();
+  if (handle != INVALID_HANDLE_VALUE) return {FromHandle(handle), 0, true};
+  if (error_code != ERROR_INVALID_PARAMETER) {
+    return {kInvalidHandle, error_code, false};
+  }
+  handle = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  error_code = LastErrorCode();
+  if (handle == INVALID_HANDLE_VALUE)
+    return {kInvalidHandle, error_code, false};
+  return {FromHandle(handle), 0, false};
+}
+
+ReadResult Win32FileApi::Read(FileHandle handle, std::byte* buffer,
+                              std::int32_t n) {
+  DWORD got = 0;
+  if (!::ReadFile(ToHandle(handle), buffer, static_cast<DWORD>(n), &got,
+                  nullptr)) {
+    return {-1, LastErrorCode()};
+  }
+  return {static_cast<std::int32_t>(got), 0};
+}
 
 OpenResult Win32FileApi::OpenExclusiveRead(const std::string& name) {
   const HANDLE handle =

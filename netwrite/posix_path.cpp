@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace netwrite {
 namespace {
@@ -83,8 +84,14 @@ std::vector<MountEntry> ParseMountTable(std::string_view table) {
     if (words.size() < 6) continue;
     const auto dash = std::find(words.begin() + 6, words.end(), "-");
     if (words.end() - dash < 3) continue;
-    entries.push_back(
-        {Unescape(words[4]), Unescape(*(dash + 1)), Unescape(*(dash + 2))});
+    MountEntry entry;
+    entry.mount_point = Unescape(words[4]);
+    entry.type = Unescape(*(dash + 1));
+    entry.source = Unescape(*(dash + 2));
+    entry.device = std::string(words[2]);
+    entry.mount_options = Unescape(words[5]);
+    if (words.end() - dash > 3) entry.super_options = Unescape(*(dash + 3));
+    entries.push_back(std::move(entry));
   }
   return entries;
 }

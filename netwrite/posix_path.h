@@ -28,6 +28,9 @@ struct MountEntry {
   std::string mount_point;
   std::string type;
   std::string source;
+  std::string device;         // "major:minor", as stat's st_dev tells it
+  std::string mount_options;  // this mount's own: rw, noatime, ...
+  std::string super_options;  // the file system's: for cifs vers=, wsize=
 };
 
 // The entries of a mount table; lines that do not have its form are skipped.

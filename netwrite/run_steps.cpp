@@ -36,10 +36,11 @@ void OpenTestFile::Hold(FileHandle handle) {
   if (handle != kInvalidHandle && handle != 0) handle_ = handle;
 }
 
-void OpenTestFile::Close() {
-  if (handle_ == kInvalidHandle) return;
-  api_.Close(handle_);
+StepResult OpenTestFile::Close() {
+  if (handle_ == kInvalidHandle) return {true, 0};
+  const FileHandle handle = handle_;
   handle_ = kInvalidHandle;
+  return api_.Close(handle);
 }
 
 bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
@@ -53,17 +54,21 @@ bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
   file.Hold(created.handle);
   state.handle = created.handle;
   state.error_code = created.error_code;
-  log.Fixed(kCreationLines[file_index], false);
+  return LogCreation(log, file_index, created);
+}
 
-  if (state.handle == kInvalidHandle) {
-    log.Composed("Invalid file handle returned: " + HandleNumber(state.handle),
-                 true, true);
-    log.Error(state.error_code);
+bool LogCreation(RunLog& log, int file_index, const OpenResult& created) {
+  log.Fixed(kCreationLines[file_index], false);
+  if (created.handle == kInvalidHandle) {
+    log.Composed(
+        "Invalid file handle returned: " + HandleNumber(created.handle), true,
+        true);
+    log.Error(created.error_code);
     return false;
   }
-  if (state.handle == 0) {
+  if (created.handle == 0) {
     log.Fixed(u"Invalid file handle returned: 0", true, true);
-    log.Error(state.error_code);
+    log.Error(created.error_code);
     return false;
   }
   log.Fixed(u"File created.", true);

@@ -48,8 +48,12 @@ class OpenTestFile {
 
   // Takes charge of a usable handle; an unusable one is never closed.
   void Hold(FileHandle handle);
-  // The regular closing of the run; a second call does nothing.
-  void Close();
+  // The regular closing of the run, with the close's outcome; a second
+  // call does nothing and succeeds.
+  StepResult Close();
+  // Whether a handle is held.
+  bool held() const { return handle_ != kInvalidHandle; }
+  FileHandle handle() const { return handle_; }
 
  private:
   FileApi& api_;
@@ -62,6 +66,11 @@ class OpenTestFile {
 // anything is logged. Returns true when the handle is usable.
 bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
                     int file_index, TestFileState& state, OpenTestFile& file);
+
+// The creation's lines for a file: the creation line, then "File created."
+// or the invalid handle with its error line. Returns whether the handle is
+// usable.
+bool LogCreation(RunLog& log, int file_index, const OpenResult& created);
 
 // Writes one block of n bytes with one call, at the file's current position,
 // and logs its announcement and outcome. A write that raises instead of

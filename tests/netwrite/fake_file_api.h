@@ -3,6 +3,8 @@
 #ifndef TESTS_NETWRITE_FAKE_FILE_API_H_
 #define TESTS_NETWRITE_FAKE_FILE_API_H_
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <new>
@@ -19,6 +21,8 @@ class FakeFileApi : public netwrite::FileApi {
   struct File {
     std::int64_t size = 0;
     std::int64_t position = 0;
+    // The bytes themselves, kept only when keep_data is set.
+    std::vector<std::byte> data;
   };
 
   // Hooks that replace the in-memory behaviour of one kind of call. A hook
@@ -33,6 +37,13 @@ class FakeFileApi : public netwrite::FileApi {
   std::function<std::optional<netwrite::SizeResult>()> on_size;
   // May throw std::bad_alloc.
   std::function<void(std::int32_t n)> on_allocate;
+  std::function<std::optional<netwrite::StepResult>()> on_flush;
+  std::function<std::optional<netwrite::StepResult>()> on_close;
+  std::function<std::optional<netwrite::ReadBackResult>(
+      const std::string& name)>
+      on_open_read_back;
+  // Called with the count asked for; may return a smaller count to read.
+  std::function<std::optional<netwrite::ReadResult>(std::int32_t n)> on_read;
 
   netwrite::OpenResult CreateTestFile(const std::string& name,
                                       bool no_buffering) override {
@@ -52,11 +63,11 @@ class FakeFileApi : public netwrite::FileApi {
     File& file = files.at(open_files.at(handle));
     if (on_write) {
       if (auto result = on_write(n)) {
-        if (result->count > 0) Advance(file, result->count);
+        if (result->count > 0) Store(file, buffer, result->count);
         return *result;
       }
     }
-    Advance(file, n);
+    Store(file, buffer, n);
     return {n, 0};
   }
 
@@ -65,9 +76,55 @@ class FakeFileApi : public netwrite::FileApi {
     files.at(open_files.at(handle)).position = 0;
   }
 
-  void Close(netwrite::FileHandle handle) override {
+  netwrite::StepResult Close(netwrite::FileHandle handle) override {
     calls.push_back("close");
     open_files.erase(handle);
+    if (on_close) {
+      if (auto result = on_close()) return *result;
+    }
+    return {true, 0};
+  }
+
+  netwrite::StepResult Flush(netwrite::FileHandle handle) override {
+    calls.push_back("flush");
+    files.at(open_files.at(handle));  // a handle that is not open throws
+    if (on_flush) {
+      if (auto result = on_flush()) return *result;
+    }
+    return {true, 0};
+  }
+
+  netwrite::ReadBackResult OpenReadBack(const std::string& name) override {
+    calls.push_back("open read-back " + name);
+    if (on_open_read_back) {
+      if (auto result = on_open_read_back(name)) return *result;
+    }
+    if (files.count(name) == 0) return {netwrite::kInvalidHandle, 2, false};
+    files[name].position = 0;  // a new opening reads from the start
+    return {Open(name).handle, 0, true};
+  }
+
+  netwrite::ReadResult Read(netwrite::FileHandle handle, std::byte* buffer,
+                            std::int32_t n) override {
+    calls.push_back("read " + std::to_string(n));
+    File& file = files.at(open_files.at(handle));
+    std::int32_t wanted = n;
+    if (on_read) {
+      if (auto result = on_read(n)) {
+        if (result->count < 0) return *result;
+        wanted = std::min(n, result->count);
+      }
+    }
+    const std::int64_t left = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(file.data.size()) - file.position);
+    const auto count =
+        static_cast<std::int32_t>(std::min<std::int64_t>(wanted, left));
+    if (count > 0) {
+      std::memcpy(buffer, file.data.data() + file.position,
+                  static_cast<std::size_t>(count));
+    }
+    file.position += count;
+    return {count, 0};
   }
 
   netwrite::OpenResult OpenExclusiveRead(const std::string& name) override {
@@ -140,6 +197,8 @@ class FakeFileApi : public netwrite::FileApi {
   std::int32_t last_error = 0;
   bool saw_unzeroed_buffer = false;
   bool check_buffers = true;
+  // Whether written bytes are kept, for the tests that read them back.
+  bool keep_data = false;
 
  private:
   netwrite::OpenResult Open(const std::string& name) {
@@ -148,7 +207,13 @@ class FakeFileApi : public netwrite::FileApi {
     return {handle, 0};
   }
 
-  static void Advance(File& file, std::int64_t n) {
+  void Store(File& file, const std::byte* buffer, std::int64_t n) {
+    if (keep_data) {
+      const auto end = static_cast<std::size_t>(file.position + n);
+      if (file.data.size() < end) file.data.resize(end);
+      std::memcpy(file.data.data() + file.position, buffer,
+                  static_cast<std::size_t>(n));
+    }
     file.position += n;
     if (file.position > file.size) file.size = file.position;
   }

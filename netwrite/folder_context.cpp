@@ -1,0 +1,35 @@
+#include "netwrite/folder_context.h"
+
+namespace netwrite {
+namespace {
+
+std::string Or(const std::optional<std::string>& text) {
+  return text ? *text : std::string("unknown");
+}
+
+template <typename Number>
+std::string Or(const std::optional<Number>& number) {
+  return number ? std::to_string(*number) : std::string("unknown");
+}
+
+}  // namespace
+
+std::string FolderContextText(const FolderContext& context) {
+  std::string text = "folder on " + Or(context.file_system);
+  if (context.mount_source || context.mount_options) {
+    text += " (" + Or(context.mount_source) + ", " + Or(context.mount_options) +
+            ")";
+  }
+  if (context.dio_offset_alignment || context.dio_memory_alignment) {
+    text += ", direct I/O alignment " + Or(context.dio_offset_alignment) +
+            " bytes (memory " + Or(context.dio_memory_alignment) + ")";
+  }
+  if (context.logical_sector_size || context.physical_sector_size) {
+    text += ", sectors " + Or(context.logical_sector_size) +
+            " bytes (physical " + Or(context.physical_sector_size) + ")";
+  }
+  text += ", " + Or(context.free_bytes) + " bytes free";
+  return text;
+}
+
+}  // namespace netwrite

@@ -1,0 +1,296 @@
+// The verify test on the fake file layer, for what no real folder does on
+// demand: a failed flush or close, short and failed reads, a read-back that
+// cannot bypass the cache. Each row names the fault and what the run must
+// make of it, in its events, its tally and its log.
+#include "netwrite/verify_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+
+#include "fake_file_api.h"
+#include "netwrite/verify_log.h"
+#include "netwrite/verify_tally.h"
+#include "recording_sink.h"
+
+namespace netwrite_test {
+namespace {
+
+using netwrite::UnitKind;
+using netwrite::VerifyFileOutcome;
+
+constexpr std::int64_t kFullFileSize = 10486784;  // 10 MiB and 1 KiB
+constexpr std::uint64_t kRun = 0xC0FFEE0012345678u;
+
+// Both the log and the tally hear every event.
+class BothListeners : public netwrite::VerifyListener {
+ public:
+  BothListeners(netwrite::LogSink& sink, netwrite::FileApi& api)
+      : renderer(sink, api) {}
+  void OnEvent(const netwrite::VerifyEvent& event) override {
+    renderer.OnEvent(event);
+    tally.OnEvent(event);
+  }
+  netwrite::VerifyLogRenderer renderer;
+  netwrite::VerifyTally tally;
+};
+
+// Log lines with each step's time replaced by "(T)", which varies.
+std::vector<Line> WithoutTimes(std::vector<Line> lines) {
+  static const std::regex time(R"(\(\d+\.\d{3} ms\))");
+  for (Line& line : lines)
+    line.text = std::regex_replace(line.text, time, "(T)");
+  return lines;
+}
+
+class VerifyRunTest : public testing::Test {
+ protected:
+  VerifyRunTest() {
+    api_.keep_data = true;
+    api_.check_buffers = false;  // stamped data, not zeros
+  }
+  void Run() {
+    netwrite::VerifyRun(api_, listeners_, kRun).Run(u"\\\\srv\\share");
+    lines_ = WithoutTimes(sink_.lines);
+  }
+  const VerifyFileOutcome& File(int index) {
+    return listeners_.tally.files().at(static_cast<std::size_t>(index));
+  }
+  bool Logged(const Line& line) {
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  }
+
+  FakeFileApi api_;
+  RecordingSink sink_;
+  BothListeners listeners_{sink_, api_};
+  std::vector<Line> lines_;
+};
+
+TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
+  Run();
+  const std::vector<Line> file0 = {
+      Head("Stamping every 512-byte unit with run id C0FFEE0012345678"),
+      Blank(),
+      Head("Creating buffered test file on network drive"),
+      Step("File created."),
+      Step("Writing stamped block (1024) at offset 0"),
+      Step("Stamped block written (T)."),
+      Step("Writing stamped block (1048576) at offset 1024"),
+      Step("Stamped block written (T)."),
+      Step("Writing stamped block (2097152) at offset 1049600"),
+      Step("Stamped block written (T)."),
+      Step("Writing stamped block (3145728) at offset 3146752"),
+      Step("Stamped block written (T)."),
+      Step("Writing stamped block (4194304) at offset 6292480"),
+      Step("Stamped block written (T)."),
+      Step("File flushed (T)."),
+      Step("File closed (T)."),
+      Blank(),
+      Head("Reading back and comparing"),
+      Step("Opened past the client's cache (T)."),
+      Step("Read back 10486784 bytes (T)."),
+      Step("All 10486784 bytes intact."),
+  };
+  ASSERT_EQ(lines_.size(), 2 * file0.size() - 1);
+  EXPECT_EQ(std::vector<Line>(lines_.begin(), lines_.begin() + file0.size()),
+            file0);
+  EXPECT_EQ(lines_[file0.size() + 1],
+            Head("Creating non-buffered test file on network drive"));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(File(i).clean()) << i;
+    EXPECT_EQ(File(i).finding.verified_bytes, kFullFileSize);
+    EXPECT_TRUE(File(i).uncached);
+  }
+  EXPECT_FALSE(listeners_.tally.failed());
+  EXPECT_EQ(api_.calls[0], "create \\\\srv\\share\\zeltest0.txt");
+  EXPECT_EQ(api_.calls[6], "flush");
+  EXPECT_EQ(api_.calls[7], "close");
+  EXPECT_EQ(api_.calls[8], "open read-back \\\\srv\\share\\zeltest0.txt");
+  EXPECT_TRUE(api_.open_files.empty());
+}
+
+// A fault set up on the fake, and what file 0 must come to.
+struct FaultCase {
+  const char* name;
+  std::function<void(FakeFileApi&)> fault;
+  std::function<void(const VerifyFileOutcome&)> check;
+  std::vector<Line> lines;  // in the log, in this order
+};
+
+class VerifyFaultTest : public VerifyRunTest,
+                        public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(VerifyFaultTest, ReportsTheFault) {
+  GetParam().fault(api_);
+  Run();
+  GetParam().check(File(0));
+  auto from = lines_.begin();
+  for (const Line& line : GetParam().lines) {
+    from = std::find(from, lines_.end(), line);
+    ASSERT_NE(from, lines_.end()) << "missing or out of order: " << line;
+  }
+  EXPECT_TRUE(api_.open_files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, VerifyFaultTest,
+    testing::Values(
+        FaultCase{
+            "flush_fails",
+            [](FakeFileApi& api) {
+              api.on_flush = [] { return netwrite::StepResult{false, 5}; };
+            },
+            [](const VerifyFileOutcome& f) {
+              EXPECT_EQ(f.flush_error, 5);
+              EXPECT_FALSE(f.close_error);
+              EXPECT_TRUE(f.finding.intact());  // still read back
+              EXPECT_FALSE(f.clean());
+            },
+            {Red("Flush failed (T)."), Red("Error 5: Access is denied"),
+             Step("File closed (T)."), Step("All 10486784 bytes intact.")}},
+        FaultCase{"close_fails",
+                  [](FakeFileApi& api) {
+                    int closes = 0;
+                    // Only the written file's close fails, not the
+                    // read-back's.
+                    api.on_close = [closes]() mutable
+                        -> std::optional<netwrite::StepResult> {
+                      if (closes++ == 0)
+                        return netwrite::StepResult{false, 112};
+                      return std::nullopt;
+                    };
+                  },
+                  [](const VerifyFileOutcome& f) {
+                    EXPECT_EQ(f.close_error, 112);
+                    EXPECT_FALSE(f.clean());
+                  },
+                  {Step("File flushed (T)."), Red("Close failed (T)."),
+                   Red("Error 112: There is not enough space on the disk"),
+                   Step("All 10486784 bytes intact.")}},
+        FaultCase{"short_reads",
+                  [](FakeFileApi& api) {
+                    api.on_read = [](std::int32_t) {
+                      return netwrite::ReadResult{1000, 0};
+                    };
+                  },
+                  [](const VerifyFileOutcome& f) { EXPECT_TRUE(f.clean()); },
+                  {Step("Read back 10486784 bytes (T)."),
+                   Step("All 10486784 bytes intact.")}},
+        FaultCase{"read_fails_after_the_first_read",
+                  [](FakeFileApi& api) {
+                    int reads = 0;
+                    api.on_read = [reads](std::int32_t) mutable
+                        -> std::optional<netwrite::ReadResult> {
+                      if (reads++ == 0) return std::nullopt;
+                      return netwrite::ReadResult{-1, 5};
+                    };
+                  },
+                  [](const VerifyFileOutcome& f) {
+                    EXPECT_EQ(f.read_error, 5);
+                    EXPECT_EQ(f.finding.verified_bytes, 4194304);
+                    EXPECT_EQ(f.finding.bad_units, 0);
+                    EXPECT_FALSE(f.clean());
+                  },
+                  {Red("Read failed after 4194304 bytes (T)."),
+                   Red("Error 5: Access is denied"),
+                   Red("The first 4194304 bytes are intact; the rest could "
+                       "not be read.")}},
+        FaultCase{"read_back_cannot_open",
+                  [](FakeFileApi& api) {
+                    api.on_open_read_back = [](const std::string&) {
+                      return netwrite::ReadBackResult{netwrite::kInvalidHandle,
+                                                      32, false};
+                    };
+                  },
+                  [](const VerifyFileOutcome& f) {
+                    EXPECT_EQ(f.open_error, 32);
+                    EXPECT_FALSE(f.compared);
+                    EXPECT_FALSE(f.clean());
+                  },
+                  {Red("Cannot open the file to read it back (T)."),
+                   Red("Error 32: The process cannot access the file because "
+                       "it is being used by another process")}},
+        FaultCase{"read_back_through_the_cache",
+                  [](FakeFileApi& api) {
+                    api.on_open_read_back = [&api](const std::string& name) {
+                      api.on_open_read_back = nullptr;
+                      netwrite::ReadBackResult opened = api.OpenReadBack(name);
+                      opened.uncached = false;
+                      return opened;
+                    };
+                  },
+                  [](const VerifyFileOutcome& f) {
+                    EXPECT_FALSE(f.uncached);
+                    EXPECT_TRUE(f.clean());
+                  },
+                  {Step("Opened through the client's cache (T): the read may "
+                        "come from the client's cache."),
+                   Step("All 10486784 bytes intact.")}},
+        FaultCase{
+            "short_write_stops_the_file",
+            [](FakeFileApi& api) {
+              api.on_write =
+                  [](std::int32_t n) -> std::optional<netwrite::WriteResult> {
+                if (n == 2097152) return netwrite::WriteResult{1000, 112};
+                return std::nullopt;
+              };
+            },
+            [](const VerifyFileOutcome& f) {
+              EXPECT_EQ(f.failed_block, 2097152);
+              EXPECT_EQ(f.failed_count, 1000);
+              EXPECT_EQ(f.blocks_written, 2);
+              EXPECT_EQ(f.finding.first_bad_offset, 1024 + 1048576 + 1000);
+              EXPECT_EQ(f.finding.bad_kind, UnitKind::kMissing);
+              // Unit 2050 holds 512 of the 1000 bytes; from 2051 on all are
+              // short.
+              EXPECT_EQ(f.finding.bad_units, 20482 - 2051);
+            },
+            {Red("Stamped block write failed (T).  BytesWritten: 1000"),
+             Red("Error 112: There is not enough space on the disk"),
+             Step("File flushed (T)."),
+             Red("First bad byte at offset 1050600: missing.  Bad units: "
+                 "18431 of 20482")}},
+        FaultCase{"creation_fails",
+                  [](FakeFileApi& api) {
+                    api.on_create = [](const std::string&, bool) {
+                      return netwrite::OpenResult{netwrite::kInvalidHandle, 5};
+                    };
+                  },
+                  [](const VerifyFileOutcome& f) {
+                    EXPECT_FALSE(f.created);
+                    EXPECT_EQ(f.create_error, 5);
+                    EXPECT_FALSE(f.clean());
+                  },
+                  {Red("Invalid file handle returned: 4294967295"),
+                   Red("Error 5: Access is denied")}}),
+    [](const testing::TestParamInfo<FaultCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(VerifyRunTest, DataChangedOnTheWayIsFoundAtItsOffset) {
+  // A store that drops one page of the unbuffered file: zeros where the
+  // data should be, while every call succeeds.
+  api_.on_flush = [this]() -> std::optional<netwrite::StepResult> {
+    for (auto& [name, file] : api_.files) {
+      if (name.find("zeltest1") != std::string::npos) {
+        std::fill(file.data.begin() + 65536, file.data.begin() + 69632,
+                  std::byte{0});
+      }
+    }
+    return std::nullopt;
+  };
+  Run();
+  EXPECT_TRUE(File(0).clean());
+  EXPECT_EQ(File(1).finding.first_bad_offset, 65536);
+  EXPECT_EQ(File(1).finding.bad_kind, UnitKind::kZeroed);
+  EXPECT_EQ(File(1).finding.bad_units, 8);
+  EXPECT_TRUE(listeners_.tally.failed());
+  EXPECT_TRUE(
+      Logged(Red("First bad byte at offset 65536: zeroed.  Bad units: "
+                 "8 of 20482")));
+}
+
+}  // namespace
+}  // namespace netwrite_test
