@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/block_lines.h"
 #include "netwrite/file_api.h"
 #include "window/uMain.h"
 
@@ -44,26 +45,22 @@ long ResidentKib() {
   return resident_pages * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The lines of a limit test that goes through: "Writing block (n)" and
-// "Block written.", both indented; every 1000th pair a failed block, red,
-// so that the colour changes as in a real log.
-struct LogLine {
-  std::u16string text;
-  bool indented;
-  bool error;
-};
+// The lines of a limit test that goes through, as the log forms them: each
+// block announced and then written, both lines indented; every 1000th block
+// a failed one, red, with its error line, so that the colour changes as in
+// a real log.
+using LogLine = bench::RenderedLine;
 
 std::vector<LogLine> LimitTestLines(int count) {
+  const auto api = netwrite::MakeSystemFileApi();
+  constexpr std::int32_t kNoSpace = 28;  // ENOSPC
   std::vector<LogLine> lines;
-  lines.reserve(static_cast<std::size_t>(count));
+  lines.reserve(static_cast<std::size_t>(count) + 2);
   for (int i = 0; lines.size() < static_cast<std::size_t>(count); ++i) {
     const int n = 512 * (1 + i % 2048);
-    const std::string block = "Writing block (" + std::to_string(n) + ")";
-    lines.push_back({std::u16string(block.begin(), block.end()), true, false});
-    if (i % 1000 == 999) {
-      lines.push_back({u"Block write failed.  BytesWritten: -1", true, true});
-    } else {
-      lines.push_back({u"Block written.", true, false});
+    for (LogLine& line :
+         bench::BlockLines(*api, n, i % 1000 != 999, kNoSpace)) {
+      lines.push_back(std::move(line));
     }
   }
   lines.resize(static_cast<std::size_t>(count));

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/block_lines.h"
 #include "cli/live_output.h"
 #include "cli/printer.h"
 #include "netwrite/file_api.h"
@@ -20,9 +21,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A limit test's two lines per block, alternating.
-const std::u16string kAnnounce = u"Writing block (524288)";
-const std::u16string kDone = u"Block written.";
+// A limit test's two lines per block, alternating, as the log forms them.
+struct TwoLines {
+  std::u16string announce;
+  std::u16string done;
+};
+
+TwoLines BlockOfHalfAMebibyte() {
+  const auto api = netwrite::MakeSystemFileApi();
+  const std::vector<bench::RenderedLine> lines =
+      bench::BlockLines(*api, 524288, /*written=*/true);
+  return {lines.at(0).text, lines.at(1).text};
+}
+
+const TwoLines kBlock = BlockOfHalfAMebibyte();
+const std::u16string& kAnnounce = kBlock.announce;
+const std::u16string& kDone = kBlock.done;
 
 double NanosecondsPerLine(Clock::duration elapsed, long lines) {
   return std::chrono::duration<double, std::nano>(elapsed).count() /
@@ -73,7 +87,7 @@ double FormAndPut(cli::OutputForm form, long lines) {
 double Widening(long lines) {
   netwrite::UseUserCharacterSet();
   const auto api = netwrite::MakeSystemFileApi();
-  const std::string composed = "Writing block (524288)";
+  const std::string composed = api->Narrow(kAnnounce);
   std::size_t total = 0;
   const auto start = Clock::now();
   for (long i = 0; i < lines; ++i) total += api->Widen(composed).size();

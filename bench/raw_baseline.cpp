@@ -137,6 +137,10 @@ bool ReadBack(const std::string& path, std::byte* buffer) {
   int fd = OpenPlain(path, O_RDONLY | O_DIRECT);
   if (fd < 0 && errno == EINVAL) fd = OpenPlain(path, O_RDONLY);
   if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
   std::int64_t total = 0;
   ssize_t got;
   while ((got = ::read(fd, buffer, kLargestBlock)) > 0) total += got;

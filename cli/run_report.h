@@ -1,16 +1,19 @@
 // What zelnettest adds around a run besides the log: the timing of each
-// write, the summary after the log, and the chart. main() wires it in with
-// a few calls, so that the log itself is printed as before.
+// write, the summary after the log, and the chart, all from the run's
+// events. main() wires it in with a few calls, so that the log itself is
+// printed as before.
 #ifndef CLI_RUN_REPORT_H_
 #define CLI_RUN_REPORT_H_
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "cli/run_summary.h"
 #include "cli/summary_printer.h"
-#include "cli/timed_file_api.h"
 #include "netwrite/file_api.h"
+#include "netwrite/log_lines.h"
+#include "netwrite/run_events.h"
 
 namespace cli {
 
@@ -22,7 +25,7 @@ struct ReportOptions {
   std::string plot_path;  // empty: no chart
 };
 
-class RunReport {
+class RunReport : private netwrite::RunObserver {
  public:
   RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
             ReportOptions options);
@@ -31,9 +34,8 @@ class RunReport {
   // written is known before minutes of testing. Returns whether it could.
   bool OpenPlot();
 
-  // What the run is to log to and work through.
-  netwrite::LogSink& sink() { return follower_; }
-  netwrite::FileApi& api() { return timed_api_; }
+  // What the run is to tell its steps to.
+  netwrite::RunObserver& events() { return *this; }
 
   // After a completed run: the summary, then the chart. Returns false when
   // the chart could not be written.
@@ -44,12 +46,25 @@ class RunReport {
   void Abandon();
 
   // Whether an error line was logged, printed or not.
-  bool logged_error() const { return follower_.logged_error(); }
+  bool logged_error() const { return collector_.logged_error(); }
+  // The run's files as summed up so far.
+  const std::vector<FileSummary>& files() const { return collector_.files(); }
 
  private:
+  // Each event goes to the summary, and unless the log is kept back, to the
+  // printer as the log's lines.
+  void OnTurnStart(const netwrite::TurnStart& event) override;
+  void OnCreation(const netwrite::Creation& event) override;
+  void OnBlockStart(const netwrite::BlockStart& event) override;
+  void OnBlockEnd(const netwrite::BlockEnd& event) override;
+  void OnFileClose(const netwrite::FileClose& event) override;
+  void OnSizeCheckStart(const netwrite::SizeCheckStart& event) override;
+  void OnSizeCheck(const netwrite::SizeCheck& event) override;
+
   SummaryPrinter& printer_;
-  TimedFileApi timed_api_;
-  RunFollower follower_;
+  netwrite::FileApi& api_;  // for the folder's summary line
+  SummaryCollector collector_;
+  std::optional<netwrite::LogRenderer> renderer_;  // none when quiet
   ReportOptions options_;
   std::ofstream plot_;
 };

@@ -1,5 +1,5 @@
-// What a run came to, file by file, gathered from its log as the lines go
-// by: the answer an administrator wants from thousands of lines (did each
+// What a run came to, file by file, gathered from its events as they come:
+// the answer an administrator wants from thousands of lines (did each
 // file take every block, and if not, which block failed and why), with the
 // duration of every write call for the chart.
 #ifndef CLI_RUN_SUMMARY_H_
@@ -11,20 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/summary_printer.h"
-#include "cli/timed_file_api.h"
-#include "netwrite/log_sink.h"
+#include "netwrite/file_api.h"
+#include "netwrite/run_events.h"
 #include "netwrite/run_steps.h"
 
 namespace cli {
 
 enum class TestKind { kWrite, kLimit };
 
-// One block as its outcome line reported it.
+// One block as its write call ended.
 struct BlockOutcome {
   std::int32_t size = 0;
   bool written = false;  // the write returned exactly `size`
-  // The write call alone; absent when the file layer made no call.
+  // The write call alone.
   std::optional<std::chrono::nanoseconds> elapsed;
 };
 
@@ -58,42 +57,30 @@ struct FileSummary {
   bool failed() const;
 };
 
-// Sits between a run and the printer: reads every line for the summary,
-// attaches the write call's duration to each block's outcome line, and
-// hands the line on, or keeps it back when only the summary is wanted.
-// The lines are recognised by their fixed texts, which never change.
-class RunFollower : public netwrite::LogSink {
+// Gathers the summary from a run's events as they come, file by file.
+class SummaryCollector : public netwrite::RunObserver {
  public:
-  // `printer` is null when no log line is to be printed.
-  RunFollower(SummaryPrinter* printer, TimedFileApi& timer)
-      : printer_(printer), timer_(timer) {}
+  // `api` gives the system's texts for the error codes.
+  explicit SummaryCollector(netwrite::FileApi& api) : api_(api) {}
 
-  void AddLog(const std::u16string& text, bool indented, bool error) override;
+  void OnTurnStart(const netwrite::TurnStart& event) override;
+  void OnCreation(const netwrite::Creation& event) override;
+  void OnBlockStart(const netwrite::BlockStart& event) override;
+  void OnBlockEnd(const netwrite::BlockEnd& event) override;
+  void OnFileClose(const netwrite::FileClose& event) override;
+  void OnSizeCheckStart(const netwrite::SizeCheckStart& event) override;
+  void OnSizeCheck(const netwrite::SizeCheck& event) override;
 
   const std::vector<FileSummary>& files() const { return files_; }
-  // Whether any error line went by, printed or not.
-  bool logged_error() const { return logged_error_; }
+  // Whether the run logged an error line, printed or not: every failure
+  // that a file's summary counts is one.
+  bool logged_error() const;
 
  private:
-  // What the next error line explains.
-  enum class Awaiting { kNothing, kCreationError, kBlockError };
+  void SetError(FileSummary& file, std::int32_t code);
 
-  // Returns the write's duration when the line is a block's outcome.
-  std::optional<std::chrono::nanoseconds> Follow(const std::u16string& text,
-                                                 bool error);
-  void StartFile(int file_index);
-  std::optional<std::chrono::nanoseconds> BlockDone(bool written,
-                                                    std::int32_t count);
-  void ErrorLine(const std::u16string& text);
-  void SizeCheckLine(const std::u16string& text, bool error);
-
-  SummaryPrinter* printer_;
-  TimedFileApi& timer_;
+  netwrite::FileApi& api_;
   std::vector<FileSummary> files_;
-  Awaiting awaiting_ = Awaiting::kNothing;
-  std::int32_t current_block_ = 0;
-  bool in_size_check_ = false;
-  bool logged_error_ = false;
 };
 
 }  // namespace cli

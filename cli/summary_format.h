@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/run_summary.h"
+#include "cli/summary_printer.h"
 
 namespace cli {
 

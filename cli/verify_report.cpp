@@ -33,6 +33,10 @@ std::u16string FileWords(const VerifyFileOutcome& file) {
                                                   : u" (buffered)");
 }
 
+std::u16string KindWords(netwrite::UnitKind kind) {
+  return Ascii(std::string(netwrite::UnitKindName(kind)));
+}
+
 std::u16string FindingWords(const VerifyFileOutcome& file) {
   const netwrite::ReadBackFinding& found = file.finding;
   if (found.intact() && found.verified_bytes == file.written_size) {
@@ -44,8 +48,7 @@ std::u16string FindingWords(const VerifyFileOutcome& file) {
   }
   return u"first bad byte at offset " +
          Number(found.first_bad_offset.value_or(0)) + u" (" +
-         Ascii(std::string(netwrite::UnitKindName(
-             found.bad_kind.value_or(netwrite::UnitKind::kForeign)))) +
+         KindWords(found.bad_kind.value_or(netwrite::UnitKind::kForeign)) +
          u"), " + Number(found.bad_units) + u" bad units of " +
          Number(netwrite::kUnitSize) + u" bytes";
 }
@@ -134,11 +137,9 @@ std::string VerifySummaryJson(const VerifyFileOutcome& file,
                                               : std::string("null"));
   json += JsonField("verified_bytes", std::to_string(found.verified_bytes));
   json += JsonField("first_bad_offset", JsonNumber(found.first_bad_offset));
-  json += JsonField(
-      "bad_kind",
-      found.bad_kind
-          ? "\"" + std::string(netwrite::UnitKindName(*found.bad_kind)) + "\""
-          : std::string("null"));
+  json += JsonField("bad_kind", found.bad_kind
+                                    ? JsonText(KindWords(*found.bad_kind))
+                                    : std::string("null"));
   json += JsonField("bad_units", std::to_string(found.bad_units));
   json += JsonField("intact", JsonFlag(file.clean()));
   return json + "}}";

@@ -242,9 +242,9 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   }
   try {
     if (options.test == Test::kWrite) {
-      netwrite::RunWriteTest(path_text, report.sink(), report.api());
+      netwrite::WriteRun(report.events(), api).Run(path_text);
     } else {
-      netwrite::RunLimitTest(path_text, report.sink(), report.api());
+      netwrite::LimitRun(report.events(), api).Run(path_text);
     }
     if (!report.Finish()) {
       message = ChartFileMessage(api, "write", options);

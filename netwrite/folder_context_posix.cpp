@@ -64,9 +64,22 @@ const MountEntry* MountOf(const std::vector<MountEntry>& entries,
   return entry != nullptr ? entry : DeepestAbove(entries, path, nullptr);
 }
 
+// The mount's options, then those of the file system that the mount's do
+// not already say (both lists name "rw", for one).
 std::string JoinedOptions(const MountEntry& entry) {
-  if (entry.super_options.empty()) return entry.mount_options;
-  return entry.mount_options + "," + entry.super_options;
+  std::string joined = entry.mount_options;
+  const std::string own = "," + entry.mount_options + ",";
+  std::size_t start = 0;
+  while (start <= entry.super_options.size()) {
+    std::size_t end = entry.super_options.find(',', start);
+    if (end == std::string::npos) end = entry.super_options.size();
+    const std::string option = entry.super_options.substr(start, end - start);
+    if (!option.empty() && own.find("," + option + ",") == std::string::npos) {
+      joined += (joined.empty() ? "" : ",") + option;
+    }
+    start = end + 1;
+  }
+  return joined;
 }
 
 void AddMount(FolderContext& context, const std::string& path) {

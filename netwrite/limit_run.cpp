@@ -12,18 +12,19 @@ void LimitRun::Run(std::u16string_view path_text) {
 
 void LimitRun::RunFile(const std::string& network_path, int file_index) {
   OpenTestFile file(api_);
-  if (!CreateTestFile(log_, api_, network_path, file_index, state_, file)) {
+  if (!CreateTestFile(observer_, api_, network_path, file_index, state_,
+                      file)) {
     return;
   }
   for (std::int32_t block = 1; block <= kLimitBlockCount; ++block) {
     api_.Rewind(state_.handle);
     if (!WriteLimitBlock(block * kLimitBlockUnit)) break;
   }
-  file.Close();
+  file.Close(observer_);
 }
 
 bool LimitRun::WriteLimitBlock(std::int32_t n) {
-  return WriteTestBlock(log_, api_, n, state_);
+  return WriteTestBlock(observer_, api_, n, state_);
 }
 
 void RunLimitTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {

@@ -4,13 +4,16 @@
 #define NETWRITE_LIMIT_RUN_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "netwrite/file_api.h"
-#include "netwrite/log_sink.h"
-#include "netwrite/run_steps.h"
 #include "netwrite/log_lines.h"
+#include "netwrite/log_sink.h"
+#include "netwrite/run_events.h"
+#include "netwrite/run_steps.h"
 
 namespace netwrite {
 
@@ -19,7 +22,12 @@ inline constexpr std::int32_t kLimitBlockCount = 2048;  // up to 1 MiB
 
 class LimitRun {
  public:
-  LimitRun(LogSink& sink, FileApi& api) : api_(api), log_(sink, api) {}
+  // Reports every step to the observer.
+  LimitRun(RunObserver& observer, FileApi& api)
+      : api_(api), observer_(observer) {}
+  // Logs every step on the sink as the log's lines.
+  LimitRun(LogSink& sink, FileApi& api)
+      : LimitRun(std::make_unique<LogRenderer>(sink, api), api) {}
 
   // The whole run for the folder typed into the path field. A file's block
   // loop ends at its first failed block; everything else goes on. An
@@ -34,8 +42,12 @@ class LimitRun {
  private:
   void RunFile(const std::string& network_path, int file_index);
 
+  LimitRun(std::unique_ptr<LogRenderer> renderer, FileApi& api)
+      : api_(api), renderer_(std::move(renderer)), observer_(*renderer_) {}
+
   FileApi& api_;
-  RunLog log_;
+  std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
+  RunObserver& observer_;
   TestFileState state_;
 };
 

@@ -2,7 +2,24 @@
 
 #include <string>
 
+#include "netwrite/run_steps.h"
+
 namespace netwrite {
+namespace {
+
+constexpr std::u16string_view kCreationLines[kTestFileCount] = {
+    u"Creating buffered test file on network drive",
+    u"Creating non-buffered test file on network drive",
+};
+
+// The handle's 32 bits read as an unsigned number: INVALID_HANDLE_VALUE
+// prints as 4294967295 whatever the width of the handle type.
+std::string HandleNumber(FileHandle handle) {
+  return std::to_string(
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle)));
+}
+
+}  // namespace
 
 std::string TrimSystemText(std::string_view raw) {
   std::size_t n = raw.size();
@@ -31,6 +48,77 @@ std::string OpenFailureMessage(std::string_view full_path,
   message += "\". ";
   message += system_text;
   return message;
+}
+
+std::string SizeCheckFailureText(FileApi& api, const SizeCheck& check) {
+  switch (check.outcome) {
+    case SizeCheck::Outcome::kOpenFailed:
+      return OpenFailureMessage(check.full_path,
+                                SystemMessageText(api, check.error_code));
+    case SizeCheck::Outcome::kSizeUnreadable:
+      return "Cannot read the size of file \"" + check.full_path + "\". " +
+             SystemMessageText(api, check.error_code);
+    case SizeCheck::Outcome::kOtherFailure:
+    case SizeCheck::Outcome::kMeasured:
+      break;
+  }
+  return check.message;
+}
+
+void LogRenderer::OnTurnStart(const TurnStart& /*event*/) { log_.Blank(); }
+
+void LogRenderer::OnCreation(const Creation& event) {
+  log_.Fixed(kCreationLines[event.file_index], false);
+  if (event.usable) {
+    log_.Fixed(u"File created.", true);
+    return;
+  }
+  if (event.handle == 0) {
+    log_.Fixed(u"Invalid file handle returned: 0", true, true);
+  } else {
+    log_.Composed("Invalid file handle returned: " + HandleNumber(event.handle),
+                  true, true);
+  }
+  log_.Error(event.error_code);
+}
+
+void LogRenderer::OnBlockStart(const BlockStart& event) {
+  log_.Composed("Writing block (" + std::to_string(event.size) + ")", true);
+}
+
+void LogRenderer::RenderRaise(const BlockEnd& event) {
+  if (event.raised) log_.Error(event.error_code);
+}
+
+void LogRenderer::RenderBlockOutcome(const BlockEnd& event) {
+  if (event.written()) {
+    log_.Fixed(u"Block written.", true);
+    return;
+  }
+  log_.Composed(
+      "Block write failed.  BytesWritten: " + std::to_string(event.count), true,
+      true);
+  log_.Error(event.error_code);
+}
+
+void LogRenderer::OnFileClose(const FileClose& /*event*/) {}
+
+void LogRenderer::OnSizeCheckStart(const SizeCheckStart& /*event*/) {
+  log_.Blank();
+  log_.Fixed(u"Comparing file size", false);
+}
+
+void LogRenderer::OnSizeCheck(const SizeCheck& event) {
+  if (event.consistent()) {
+    log_.Fixed(u"File size is consistent.", true);
+  } else if (event.outcome == SizeCheck::Outcome::kMeasured) {
+    log_.Composed("File size is inconsistent.  Expected: " +
+                      std::to_string(event.expected) +
+                      "  Actual: " + std::to_string(event.actual),
+                  true, true);
+  } else {
+    log_.Composed(SizeCheckFailureText(api_, event), true, true);
+  }
 }
 
 }  // namespace netwrite

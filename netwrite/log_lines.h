@@ -1,4 +1,6 @@
-// The fixed and composed lines of the test log and the error line.
+// The test log: the run events rendered as its lines. Every fixed text of
+// the log lives in log_lines.cpp and nowhere else, so that a front end that
+// wants the facts takes them from the events, never from the text.
 #ifndef NETWRITE_LOG_LINES_H_
 #define NETWRITE_LOG_LINES_H_
 
@@ -8,6 +10,7 @@
 
 #include "netwrite/file_api.h"
 #include "netwrite/log_sink.h"
+#include "netwrite/run_events.h"
 
 namespace netwrite {
 
@@ -20,14 +23,18 @@ std::string TrimSystemText(std::string_view raw);
 // has none.
 std::string SystemMessageText(FileApi& api, std::int32_t code);
 
-// "Error %d: %s" with the code as a signed decimal number and the text
+// The error line: the code as a signed decimal number and the system text
 // inserted as it is (a per-cent sign in it is copied, not interpreted).
 std::string ErrorLineText(std::int32_t code, std::string_view system_text);
 
-// The message of a failed exclusive open in the size check:
-// Cannot open file "<full path>". <trimmed system text>
+// The message of a failed exclusive open in the size check: it names the
+// full path in quotation marks, then the trimmed system text.
 std::string OpenFailureMessage(std::string_view full_path,
                                std::string_view system_text);
+
+// The red line of a size check that could not tell: the open failure
+// message above, the unreadable size's, or the exception's own text.
+std::string SizeCheckFailureText(FileApi& api, const SizeCheck& check);
 
 // Appends lines to a sink on behalf of a test run. Fixed lines are wide
 // texts passed unchanged; composed lines are built as 8-bit text and widened
@@ -50,6 +57,36 @@ class RunLog {
 
  private:
   LogSink& sink_;
+  FileApi& api_;
+};
+
+// Renders every event of a run as the log's lines, in the order they
+// happen: a block's announcement before its write call, so that a hanging
+// write stays visible, and a raising write's error line before the line
+// that judges the block.
+class LogRenderer : public RunObserver {
+ public:
+  LogRenderer(LogSink& sink, FileApi& api) : log_(sink, api), api_(api) {}
+
+  void OnTurnStart(const TurnStart& event) override;
+  void OnCreation(const Creation& event) override;
+  void OnBlockStart(const BlockStart& event) override;
+  void OnBlockEnd(const BlockEnd& event) override {
+    RenderRaise(event);
+    RenderBlockOutcome(event);
+  }
+  void OnFileClose(const FileClose& event) override;
+  void OnSizeCheckStart(const SizeCheckStart& event) override;
+  void OnSizeCheck(const SizeCheck& event) override;
+
+  // The two parts of OnBlockEnd, for a front end that marks the line that
+  // judges the block: the error line of a write that raised (nothing for
+  // one that returned), then the judgement with its error line.
+  void RenderRaise(const BlockEnd& event);
+  void RenderBlockOutcome(const BlockEnd& event);
+
+ private:
+  RunLog log_;
   FileApi& api_;
 };
 

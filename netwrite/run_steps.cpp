@@ -1,24 +1,42 @@
 #include "netwrite/run_steps.h"
 
+#include <chrono>
 #include <exception>
 
 namespace netwrite {
 namespace {
 
-constexpr std::u16string_view kCreationLines[kTestFileCount] = {
-    u"Creating buffered test file on network drive",
-    u"Creating non-buffered test file on network drive",
-};
-
-// The handle's 32 bits read as an unsigned number: INVALID_HANDLE_VALUE
-// prints as 4294967295 whatever the width of the handle type.
-std::string HandleNumber(FileHandle handle) {
-  return std::to_string(
-      static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle)));
-}
+using Clock = std::chrono::steady_clock;
 
 // The count of a write that raised instead of returning.
 constexpr std::int32_t kFailedWriteCount = -1;
+
+bool Usable(FileHandle handle) {
+  return handle != kInvalidHandle && handle != 0;
+}
+
+// The write call and nothing else between the two clock reads (tens of
+// nanoseconds each), so the figure is the system's time for the write. A
+// clock read leaves the thread's last error code alone, so a write that
+// raises still leaves its own for LastError.
+BlockEnd TimedWrite(FileApi& api, FileHandle handle, const std::byte* buffer,
+                    std::int32_t n) {
+  BlockEnd end;
+  end.size = n;
+  const Clock::time_point start = Clock::now();
+  try {
+    const WriteResult written = api.Write(handle, buffer, n);
+    end.elapsed = Clock::now() - start;
+    end.count = written.count;
+    end.error_code = written.error_code;
+  } catch (const std::exception&) {
+    end.elapsed = Clock::now() - start;
+    end.error_code = api.LastError();
+    end.count = kFailedWriteCount;
+    end.raised = true;
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -33,74 +51,45 @@ std::string TestFileName(const std::string& network_path, int file_index) {
 }
 
 void OpenTestFile::Hold(FileHandle handle) {
-  if (handle != kInvalidHandle && handle != 0) handle_ = handle;
+  if (Usable(handle)) handle_ = handle;
 }
 
-StepResult OpenTestFile::Close() {
-  if (handle_ == kInvalidHandle) return {true, 0};
-  const FileHandle handle = handle_;
+bool OpenTestFile::Release() {
+  if (handle_ == kInvalidHandle) return false;
+  api_.Close(handle_);
   handle_ = kInvalidHandle;
-  return api_.Close(handle);
+  return true;
 }
 
-bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
-                    int file_index, TestFileState& state, OpenTestFile& file) {
-  log.Blank();
+void OpenTestFile::Close(RunObserver& observer) {
+  if (Release()) observer.OnFileClose(FileClose{});
+}
+
+bool CreateTestFile(RunObserver& observer, FileApi& api,
+                    const std::string& network_path, int file_index,
+                    TestFileState& state, OpenTestFile& file) {
   state.file_name = TestFileName(network_path, file_index);
   state.running_total = 0;
+  observer.OnTurnStart(
+      TurnStart{file_index, !IsUnbuffered(file_index), state.file_name});
 
   const OpenResult created =
       api.CreateTestFile(state.file_name, IsUnbuffered(file_index));
   file.Hold(created.handle);
   state.handle = created.handle;
-  state.error_code = created.error_code;
-  return LogCreation(log, file_index, created);
+  const bool usable = Usable(created.handle);
+  observer.OnCreation(
+      Creation{file_index, created.handle, usable, created.error_code});
+  return usable;
 }
 
-bool LogCreation(RunLog& log, int file_index, const OpenResult& created) {
-  log.Fixed(kCreationLines[file_index], false);
-  if (created.handle == kInvalidHandle) {
-    log.Composed(
-        "Invalid file handle returned: " + HandleNumber(created.handle), true,
-        true);
-    log.Error(created.error_code);
-    return false;
-  }
-  if (created.handle == 0) {
-    log.Fixed(u"Invalid file handle returned: 0", true, true);
-    log.Error(created.error_code);
-    return false;
-  }
-  log.Fixed(u"File created.", true);
-  return true;
-}
-
-bool WriteTestBlock(RunLog& log, FileApi& api, std::int32_t n,
+bool WriteTestBlock(RunObserver& observer, FileApi& api, std::int32_t n,
                     TestFileState& state) {
   const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
-  log.Composed("Writing block (" + std::to_string(n) + ")", true);
-
-  try {
-    const WriteResult written = api.Write(state.handle, buffer.get(), n);
-    state.written_count = written.count;
-    state.error_code = written.error_code;
-  } catch (const std::exception&) {
-    // Read once: logging must not be able to change the code that the
-    // failure line below repeats.
-    state.error_code = api.LastError();
-    log.Error(state.error_code);
-    state.written_count = kFailedWriteCount;
-  }
-
-  if (state.written_count == n) {
-    log.Fixed(u"Block written.", true);
-    return true;
-  }
-  log.Composed("Block write failed.  BytesWritten: " +
-                   std::to_string(state.written_count),
-               true, true);
-  log.Error(state.error_code);
-  return false;
+  observer.OnBlockStart(BlockStart{n});
+  const BlockEnd end = TimedWrite(api, state.handle, buffer.get(), n);
+  observer.OnBlockEnd(end);
+  return end.written();
 }
 
 }  // namespace netwrite

@@ -1,5 +1,6 @@
 // The steps both tests share: the network path, the test file names, the
-// creation of a test file and its report.
+// creation of a test file and one block, each reported to the run's
+// observer.
 #ifndef NETWRITE_RUN_STEPS_H_
 #define NETWRITE_RUN_STEPS_H_
 
@@ -8,7 +9,7 @@
 #include <string_view>
 
 #include "netwrite/file_api.h"
-#include "netwrite/log_lines.h"
+#include "netwrite/run_events.h"
 
 namespace netwrite {
 
@@ -29,8 +30,6 @@ inline bool IsUnbuffered(int file_index) { return file_index == 1; }
 struct TestFileState {
   std::string file_name;
   FileHandle handle = kInvalidHandle;
-  std::int32_t error_code = 0;
-  std::int32_t written_count = 0;
   std::int32_t running_total = 0;
 };
 
@@ -44,42 +43,38 @@ class OpenTestFile {
   explicit OpenTestFile(FileApi& api) : api_(api) {}
   OpenTestFile(const OpenTestFile&) = delete;
   OpenTestFile& operator=(const OpenTestFile&) = delete;
-  ~OpenTestFile() { Close(); }
+  ~OpenTestFile() { Release(); }
 
   // Takes charge of a usable handle; an unusable one is never closed.
   void Hold(FileHandle handle);
-  // The regular closing of the run, with the close's outcome; a second
-  // call does nothing and succeeds.
-  StepResult Close();
-  // Whether a handle is held.
-  bool held() const { return handle_ != kInvalidHandle; }
-  FileHandle handle() const { return handle_; }
+  // The regular closing of the run, reported to the observer; a second
+  // call does nothing.
+  void Close(RunObserver& observer);
 
  private:
+  // Closes the handle if one is held; true when one was.
+  bool Release();
+
   FileApi& api_;
   FileHandle handle_ = kInvalidHandle;
 };
 
-// Opens a file's turn: a blank line, the file name, the running total set
-// to 0, the creation with its error code taken at once, the creation line
-// and the report of the handle. A usable handle is handed to `file` before
-// anything is logged. Returns true when the handle is usable.
-bool CreateTestFile(RunLog& log, FileApi& api, const std::string& network_path,
-                    int file_index, TestFileState& state, OpenTestFile& file);
-
-// The creation's lines for a file: the creation line, then "File created."
-// or the invalid handle with its error line. Returns whether the handle is
-// usable.
-bool LogCreation(RunLog& log, int file_index, const OpenResult& created);
+// Opens a file's turn: the turn's start, the file name, the running total
+// set to 0, the creation with its error code taken at once, and its report.
+// A usable handle is handed to `file` before anything is reported. Returns
+// true when the handle is usable.
+bool CreateTestFile(RunObserver& observer, FileApi& api,
+                    const std::string& network_path, int file_index,
+                    TestFileState& state, OpenTestFile& file);
 
 // Writes one block of n bytes with one call, at the file's current position,
-// and logs its announcement and outcome. A write that raises instead of
-// returning is logged with the error line for the last error code and then
-// judged as a failed write (count -1), never by a stale earlier count. Returns
-// true when the write returned exactly n. The buffer is a fresh allocation
-// released on every way out; std::bad_alloc from it propagates before anything
-// is logged.
-bool WriteTestBlock(RunLog& log, FileApi& api, std::int32_t n,
+// and reports its start and its end. A write that raises instead of returning
+// ends with the last error code read once right after it and count -1, never
+// a stale earlier count. The write call alone is timed, on the steady clock.
+// Returns true when the write returned exactly n. The buffer is a fresh
+// allocation released on every way out; std::bad_alloc from it propagates
+// before anything is reported.
+bool WriteTestBlock(RunObserver& observer, FileApi& api, std::int32_t n,
                     TestFileState& state);
 
 }  // namespace netwrite

@@ -1,8 +1,9 @@
 // What the verify test reports as it goes: one event per step, with the
 // facts as values (the step's time, the error code read right after the
 // failing call, what the read-back found). The log's lines are made from
-// these by one renderer (verify_log.h); zelnettest's summary and JSON are
-// made from the same events, never from the log's text.
+// these by one renderer (verify_log.h); a test file's turn and its creation
+// are the same events as in the other tests (run_events.h); zelnettest's
+// summary and JSON are made from the same events, never from the log's text.
 #ifndef NETWRITE_VERIFY_EVENTS_H_
 #define NETWRITE_VERIFY_EVENTS_H_
 
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "netwrite/file_api.h"
+#include "netwrite/run_events.h"
 #include "netwrite/stamped_units.h"
 
 namespace netwrite {
@@ -19,14 +21,6 @@ namespace netwrite {
 // The run's id, stamped into every unit it writes.
 struct VerifyStarted {
   std::uint64_t run_id = 0;
-};
-
-// A test file's turn begins: its name and the creation's outcome.
-struct VerifyFileCreated {
-  int file_index = 0;
-  std::string file_name;
-  OpenResult created;
-  bool ok = false;  // the handle is usable
 };
 
 // A block is about to be written at `offset`.
@@ -78,7 +72,7 @@ struct VerifyCompared {
 };
 
 using VerifyEvent =
-    std::variant<VerifyStarted, VerifyFileCreated, VerifyBlockStarted,
+    std::variant<VerifyStarted, TurnStart, Creation, VerifyBlockStarted,
                  VerifyBlockWritten, VerifyFlushed, VerifyClosed,
                  VerifyReadBackStarted, VerifyReadBackOpened,
                  VerifyReadBackDone, VerifyCompared>;

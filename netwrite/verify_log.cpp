@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "netwrite/run_steps.h"
-
 namespace netwrite {
 
 std::string StepTimeText(std::chrono::nanoseconds elapsed) {
@@ -31,11 +29,6 @@ void VerifyLogRenderer::Render(const VerifyStarted& event) {
   log_.Composed(
       "Stamping every 512-byte unit with run id " + RunIdText(event.run_id),
       false);
-}
-
-void VerifyLogRenderer::Render(const VerifyFileCreated& event) {
-  log_.Blank();
-  LogCreation(log_, event.file_index, event.created);
 }
 
 void VerifyLogRenderer::Render(const VerifyBlockStarted& event) {

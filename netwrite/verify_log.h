@@ -24,7 +24,8 @@ std::string RunIdText(std::uint64_t run_id);
 
 class VerifyLogRenderer : public VerifyListener {
  public:
-  VerifyLogRenderer(LogSink& sink, FileApi& api) : log_(sink, api) {}
+  VerifyLogRenderer(LogSink& sink, FileApi& api)
+      : log_(sink, api), creation_(sink, api) {}
 
   // Appends the event's lines. An event that carries a time has it on its
   // first line, which is the step's outcome.
@@ -32,7 +33,8 @@ class VerifyLogRenderer : public VerifyListener {
 
  private:
   void Render(const VerifyStarted& event);
-  void Render(const VerifyFileCreated& event);
+  void Render(const TurnStart& event) { creation_.OnTurnStart(event); }
+  void Render(const Creation& event) { creation_.OnCreation(event); }
   void Render(const VerifyBlockStarted& event);
   void Render(const VerifyBlockWritten& event);
   void Render(const VerifyFlushed& event);
@@ -46,6 +48,7 @@ class VerifyLogRenderer : public VerifyListener {
                const char* done, const char* failed);
 
   RunLog log_;
+  LogRenderer creation_;  // a turn's start and creation, as in every test
 };
 
 }  // namespace netwrite

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
@@ -20,23 +21,33 @@ std::chrono::nanoseconds Since(Clock::time_point start) {
   return Clock::now() - start;
 }
 
-// Closes a read-back handle on every way out. Its close reports nothing
-// about the data, so its outcome is not asked for.
-class ReadHandle {
+bool Usable(FileHandle handle) {
+  return handle != kInvalidHandle && handle != 0;
+}
+
+// Closes a usable handle on every way out that did not close it as a step
+// of its own (an exception from the listener or the heap), so that no file
+// stays open and locked.
+class HeldHandle {
  public:
-  ReadHandle(FileApi& api, FileHandle handle) : api_(api), handle_(handle) {}
-  ReadHandle(const ReadHandle&) = delete;
-  ReadHandle& operator=(const ReadHandle&) = delete;
-  ~ReadHandle() { api_.Close(handle_); }
+  HeldHandle(FileApi& api, FileHandle handle)
+      : api_(api), handle_(Usable(handle) ? handle : kInvalidHandle) {}
+  HeldHandle(const HeldHandle&) = delete;
+  HeldHandle& operator=(const HeldHandle&) = delete;
+  ~HeldHandle() {
+    if (handle_ != kInvalidHandle) api_.Close(handle_);
+  }
+
+  // The close as a step: its outcome.
+  StepResult Close() {
+    const FileHandle handle = std::exchange(handle_, kInvalidHandle);
+    return api_.Close(handle);
+  }
 
  private:
   FileApi& api_;
   FileHandle handle_;
 };
-
-bool Usable(FileHandle handle) {
-  return handle != kInvalidHandle && handle != 0;
-}
 
 }  // namespace
 
@@ -58,13 +69,15 @@ void VerifyRun::Run(std::u16string_view path_text) {
 
 void VerifyRun::RunFile(const std::string& network_path, int file_index) {
   const std::string file_name = TestFileName(network_path, file_index);
-  OpenTestFile file(api_);
+  listener_.OnEvent(
+      TurnStart{file_index, !IsUnbuffered(file_index), file_name});
   const OpenResult created =
       api_.CreateTestFile(file_name, IsUnbuffered(file_index));
-  file.Hold(created.handle);
-  listener_.OnEvent(VerifyFileCreated{file_index, file_name, created,
-                                      Usable(created.handle)});
-  if (!file.held()) return;
+  HeldHandle file(api_, created.handle);
+  const bool usable = Usable(created.handle);
+  listener_.OnEvent(
+      Creation{file_index, created.handle, usable, created.error_code});
+  if (!usable) return;
 
   WriteBlocks(created.handle, file_index);
   Clock::time_point start = Clock::now();
@@ -102,7 +115,8 @@ void VerifyRun::ReadBack(const std::string& file_name, int file_index) {
   const ReadBackResult opened = api_.OpenReadBack(file_name);
   listener_.OnEvent(VerifyReadBackOpened{opened, Since(start)});
   if (!Usable(opened.handle)) return;
-  const ReadHandle guard(api_, opened.handle);
+  // Its close reports nothing about the data: its outcome is not asked for.
+  const HeldHandle guard(api_, opened.handle);
 
   const std::int64_t written_size = VerifyWrittenSize();
   ReadBackChecker checker(run_id_, static_cast<std::uint32_t>(file_index),

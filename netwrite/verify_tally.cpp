@@ -27,13 +27,17 @@ bool VerifyTally::failed() const {
                      [](const VerifyFileOutcome& f) { return !f.clean(); });
 }
 
-void VerifyTally::Take(const VerifyFileCreated& event) {
+void VerifyTally::Take(const TurnStart& event) {
   VerifyFileOutcome file;
   file.file_index = event.file_index;
   file.file_name = event.file_name;
-  file.created = event.ok;
-  if (!event.ok) file.create_error = event.created.error_code;
   files_.push_back(file);
+}
+
+void VerifyTally::Take(const Creation& event) {
+  VerifyFileOutcome& file = files_.back();
+  file.created = event.usable;
+  if (!event.usable) file.create_error = event.error_code;
 }
 
 void VerifyTally::Take(const VerifyBlockWritten& event) {

@@ -46,7 +46,8 @@ class VerifyTally : public VerifyListener {
 
  private:
   void Take(const VerifyStarted&) {}
-  void Take(const VerifyFileCreated& event);
+  void Take(const TurnStart& event);
+  void Take(const Creation& event);
   void Take(const VerifyBlockStarted&) {}
   void Take(const VerifyBlockWritten& event);
   void Take(const VerifyFlushed& event);

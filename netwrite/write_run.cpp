@@ -19,23 +19,35 @@ class SizeCheckHandle {
   FileHandle handle_;
 };
 
-// Opens the file read-only and exclusively and reads its size, throwing a
-// netwrite::Exception that names the file's full path when either fails.
-std::int64_t SharedFileSize(FileApi& api, const std::string& file_name) {
-  const OpenResult opened = api.OpenExclusiveRead(file_name);
-  if (opened.handle == kInvalidHandle || opened.handle == 0) {
-    throw Exception(
-        OpenFailureMessage(api.FullPathName(file_name),
-                           SystemMessageText(api, opened.error_code)));
+// Opens the file read-only and exclusively and reads its size. A failure of
+// either is an outcome of the check, with its code; a netwrite::Exception
+// from the file layer is one too, with its text.
+SizeCheck MeasureSize(FileApi& api, const std::string& file_name,
+                      std::int64_t expected) {
+  SizeCheck check;
+  check.expected = expected;
+  try {
+    const OpenResult opened = api.OpenExclusiveRead(file_name);
+    if (opened.handle == kInvalidHandle || opened.handle == 0) {
+      check.outcome = SizeCheck::Outcome::kOpenFailed;
+      check.error_code = opened.error_code;
+      check.full_path = api.FullPathName(file_name);
+      return check;
+    }
+    SizeCheckHandle guard(api, opened.handle);
+    const SizeResult size = api.FileSize(opened.handle);
+    if (!size.ok) {
+      check.outcome = SizeCheck::Outcome::kSizeUnreadable;
+      check.error_code = size.error_code;
+      check.full_path = api.FullPathName(file_name);
+      return check;
+    }
+    check.actual = size.size;
+  } catch (const Exception& e) {
+    check.outcome = SizeCheck::Outcome::kOtherFailure;
+    check.message = e.what();
   }
-  SizeCheckHandle guard(api, opened.handle);
-  const SizeResult size = api.FileSize(opened.handle);
-  if (!size.ok) {
-    throw Exception("Cannot read the size of file \"" +
-                    api.FullPathName(file_name) + "\". " +
-                    SystemMessageText(api, size.error_code));
-  }
-  return size.size;
+  return check;
 }
 
 }  // namespace
@@ -50,34 +62,21 @@ void WriteRun::Run(std::u16string_view path_text) {
 void WriteRun::RunFile(const std::string& network_path, int file_index) {
   state_ = TestFileState();
   OpenTestFile file(api_);
-  if (CreateTestFile(log_, api_, network_path, file_index, state_, file)) {
+  if (CreateTestFile(observer_, api_, network_path, file_index, state_, file)) {
     for (const std::int32_t n : kWriteBlockSizes) WriteBlock(n);
-    file.Close();
+    file.Close(observer_);
   }
   CheckFileSize(state_.file_name, state_.running_total);
 }
 
 void WriteRun::WriteBlock(std::int32_t n) {
-  if (WriteTestBlock(log_, api_, n, state_)) state_.running_total += n;
+  if (WriteTestBlock(observer_, api_, n, state_)) state_.running_total += n;
 }
 
 void WriteRun::CheckFileSize(const std::string& file_name,
                              std::int32_t expected_size) {
-  log_.Blank();
-  log_.Fixed(u"Comparing file size", false);
-  try {
-    const std::int64_t actual = SharedFileSize(api_, file_name);
-    if (actual == static_cast<std::int64_t>(expected_size)) {
-      log_.Fixed(u"File size is consistent.", true);
-    } else {
-      log_.Composed("File size is inconsistent.  Expected: " +
-                        std::to_string(expected_size) +
-                        "  Actual: " + std::to_string(actual),
-                    true, true);
-    }
-  } catch (const Exception& e) {
-    log_.Composed(e.what(), true, true);
-  }
+  observer_.OnSizeCheckStart(SizeCheckStart{file_name, expected_size});
+  observer_.OnSizeCheck(MeasureSize(api_, file_name, expected_size));
 }
 
 void RunWriteTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {

@@ -5,13 +5,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "netwrite/file_api.h"
-#include "netwrite/log_sink.h"
-#include "netwrite/run_steps.h"
 #include "netwrite/log_lines.h"
+#include "netwrite/log_sink.h"
+#include "netwrite/run_events.h"
+#include "netwrite/run_steps.h"
 
 namespace netwrite {
 
@@ -20,7 +23,12 @@ inline constexpr std::array<std::int32_t, 5> kWriteBlockSizes = {
 
 class WriteRun {
  public:
-  WriteRun(LogSink& sink, FileApi& api) : api_(api), log_(sink, api) {}
+  // Reports every step to the observer.
+  WriteRun(RunObserver& observer, FileApi& api)
+      : api_(api), observer_(observer) {}
+  // Logs every step on the sink as the log's lines.
+  WriteRun(LogSink& sink, FileApi& api)
+      : WriteRun(std::make_unique<LogRenderer>(sink, api), api) {}
 
   // The whole run for the folder typed into the path field. Every failure
   // of a file operation is logged and the run goes on; an exception that
@@ -32,16 +40,21 @@ class WriteRun {
   // total when it was written in full.
   void WriteBlock(std::int32_t n);
 
-  // Logs a blank line and "Comparing file size", then whether the size of
-  // the file on the share equals expected_size. A file that cannot be opened
-  // exclusively, or whose size cannot be read, is reported as a red line.
+  // Reports the size check's start, then whether the size of the file on
+  // the share equals expected_size. A file that cannot be opened
+  // exclusively, or whose size cannot be read, is an outcome of the check
+  // (a red line in the log), not an exception.
   void CheckFileSize(const std::string& file_name, std::int32_t expected_size);
 
  private:
   void RunFile(const std::string& network_path, int file_index);
 
+  WriteRun(std::unique_ptr<LogRenderer> renderer, FileApi& api)
+      : api_(api), renderer_(std::move(renderer)), observer_(*renderer_) {}
+
   FileApi& api_;
-  RunLog log_;
+  std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
+  RunObserver& observer_;
   TestFileState state_;
 };
 

@@ -152,6 +152,7 @@ Outcome RunZelnettest(const std::vector<std::string>& args,
 }
 
 using cli_test::Lines;
+using cli_test::LinesBeforeFolder;
 
 class CliTest : public testing::Test {
  protected:
@@ -169,7 +170,7 @@ class CliTest : public testing::Test {
 TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
   const Outcome run = RunZelnettest({"write", dir_.string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 35u) << run.out;  // the log, a blank, the summary
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "Creating buffered test file on network drive");
@@ -213,13 +214,13 @@ TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
       "Summary: zeltest1.txt (unbuffered): not created, error 2: No such "
       "file or directory; size not checked: Cannot open file \"" +
           Missing() + "/zeltest1.txt\". No such file or directory"};
-  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(LinesBeforeFolder(run.out), expected);
 }
 
 TEST_F(CliTest, JsonPrintsOneObjectPerLine) {
   const Outcome run = RunZelnettest({"--json", "limit", Missing()});
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 10u);  // the log, then a summary per file
   EXPECT_EQ(lines[0], R"({"text": "", "indented": false, "error": false})");
   EXPECT_EQ(lines[2], R"({"text": "Invalid file handle returned: 4294967295", )"
@@ -247,7 +248,7 @@ TEST_P(ColourTest, ErrorLinesAreRedOnlyWhenWanted) {
   const Outcome run =
       RunZelnettest(args, GetParam().stdout_kind, GetParam().env);
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 17u) << run.out;  // the log, a blank, the summary
   if (GetParam().red) {
     EXPECT_EQ(lines[3],
@@ -342,7 +343,7 @@ TEST_F(CliTest, DescriptorZeroIsAUsableHandle) {
   const Outcome run = RunZelnettest({"write", dir_.string()}, Stdout::kPipe, {},
                                     /*close_stdin=*/true);
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(Lines(run.out)[2], "    File created.");
+  EXPECT_EQ(LinesBeforeFolder(run.out)[2], "    File created.");
 }
 
 // A heap too small for the blocks: the allocation failure is no failure of
@@ -427,7 +428,7 @@ TEST_P(HostileNameTest, TextFormsShowTheNameEscaped) {
   const std::string shown = Missing() + GetParam().shown;
   const Outcome run = RunZelnettest({"--color=always", "write", folder});
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 14u + kTextSummaryLines) << run.out;
   const std::string kRed = "\x1b[31m", kOff = "\x1b[0m";
   EXPECT_EQ(lines[6], kRed + "    Cannot open file \"" + shown +
@@ -448,7 +449,7 @@ TEST_P(HostileNameTest, JsonKeepsTheExactName) {
   const Outcome run = RunZelnettest({"--json", "write", folder});
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(HoldsControls(run.out));
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 14u + kJsonSummaryLines) << run.out;
   for (std::size_t i = 0; i < 14u; ++i) {
     EXPECT_TRUE(json_line::ReadLine(lines[i]).has_value()) << lines[i];
@@ -598,7 +599,7 @@ TEST_P(LocaleTest, OutputIsUtf8) {
       RunZelnettest({"write", folder}, Stdout::kPipe,
                     {"LC_ALL=" + GetParam().locale, "LOCPATH=" + locales_});
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 14u + kTextSummaryLines) << run.out;
   EXPECT_EQ(lines[6], "    Cannot open file \"" + Missing() +
                           "/caf\xC3\xA9\\x85/zeltest0.txt\". No such file or "
@@ -631,7 +632,7 @@ TEST_F(CliTest, LinesAreWrittenInBatches) {
       {"ASAN_OPTIONS=detect_leaks=0"}, false, RLIM_INFINITY,
       {"/usr/bin/strace", "-f", "-qq", "-e", "trace=write", "-o", trace});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(run.out);
   ASSERT_EQ(lines.size(), 8198u + kTextSummaryLines);
   std::ifstream in(trace);
   std::size_t output_writes = 0;

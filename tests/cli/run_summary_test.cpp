@@ -1,4 +1,4 @@
-// The summary of a run, gathered from its log on the fake file layer: one
+// The summary of a run, gathered from its events on the fake file layer: one
 // case per way a share can answer, for both tests.
 #include "cli/run_summary.h"
 
@@ -90,8 +90,8 @@ struct SummaryCase {
   }
 };
 
-// Runs the test on the fake through the timing layer and the follower, as
-// zelnettest wires them, with the log printed nowhere.
+// Runs the test on the fake with its events gathered, with the log printed
+// nowhere.
 std::vector<cli::FileSummary> Follow(const SummaryCase& c, FakeFileApi& api) {
   bool unbuffered = false;
   std::int64_t room = c.room;
@@ -114,14 +114,13 @@ std::vector<cli::FileSummary> Follow(const SummaryCase& c, FakeFileApi& api) {
   api.last_error = 5;  // what a raising write leaves behind
   api.messages[kInvalidParameter] = "The parameter is incorrect.\r\n";
 
-  cli::TimedFileApi timed(api);
-  cli::RunFollower follower(nullptr, timed);
+  cli::SummaryCollector collector(api);
   if (c.test == cli::TestKind::kWrite) {
-    netwrite::RunWriteTest(u"\\\\server\\share", follower, timed);
+    netwrite::WriteRun(collector, api).Run(u"\\\\server\\share");
   } else {
-    netwrite::RunLimitTest(u"\\\\server\\share", follower, timed);
+    netwrite::LimitRun(collector, api).Run(u"\\\\server\\share");
   }
-  return follower.files();
+  return collector.files();
 }
 
 class SummaryTest : public testing::TestWithParam<SummaryCase> {};

@@ -60,6 +60,7 @@ Outcome RunProgram(const std::vector<std::string>& argv,
 }
 
 using cli_test::Lines;
+using cli_test::LinesBeforeFolder;
 
 class SummaryCliTest : public testing::Test {
  protected:
@@ -107,16 +108,17 @@ TEST_P(QuietTest, OnlyTheSummaryAndTheSameExitStatus) {
 
   EXPECT_EQ(quiet.status, GetParam().status) << quiet.err;
   EXPECT_EQ(full.status, GetParam().status);
-  const std::vector<std::string> lines = Lines(quiet.out);
+  const std::vector<std::string> lines = LinesBeforeFolder(quiet.out);
   ASSERT_EQ(lines.size(), 2u) << quiet.out;
   EXPECT_EQ(lines[0], GetParam().first);
   EXPECT_EQ(lines[1].rfind("Summary: zeltest1.txt (unbuffered): ", 0), 0u);
   // The full output ends with the same two lines after a blank one.
-  const std::vector<std::string> all = Lines(full.out);
+  const std::vector<std::string> all = LinesBeforeFolder(full.out);
   ASSERT_GT(all.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
             (std::vector<std::string>{"", lines[0], lines[1]}));
-  EXPECT_EQ(q.out, quiet.out);
+  // The free space in the folder's line moves with other programs' files.
+  EXPECT_EQ(LinesBeforeFolder(q.out), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,9 +144,23 @@ import json, sys
 test = sys.argv[2]
 lines = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 summaries = [line["summary"] for line in lines if "summary" in line]
-log = [line for line in lines if "summary" not in line]
+contexts = [line["context"] for line in lines if "context" in line]
+log = [line for line in lines if "summary" not in line and "context" not in line]
 assert len(summaries) == 2, summaries
-assert lines[-2:] == [{"summary": s} for s in summaries], "summary comes last"
+assert len(contexts) == 1, contexts
+assert lines[-3:-1] == [{"summary": s} for s in summaries], "summary after log"
+assert lines[-1] == {"context": contexts[0]}, "where the test ran comes last"
+context_fields = {"folder": str, "file_system": (str, type(None)),
+                  "mount_source": (str, type(None)),
+                  "mount_options": (str, type(None)),
+                  "dio_memory_alignment": (int, type(None)),
+                  "dio_offset_alignment": (int, type(None)),
+                  "logical_sector_size": (int, type(None)),
+                  "physical_sector_size": (int, type(None)),
+                  "free_bytes": (int, type(None))}
+assert set(contexts[0]) == set(context_fields), sorted(contexts[0])
+for name, kind in context_fields.items():
+    assert isinstance(contexts[0][name], kind), (name, contexts[0][name])
 for line in log:
     outcome = line["text"] == "Block written." or line["text"].startswith(
         "Block write failed.  BytesWritten: ")

@@ -1,5 +1,5 @@
 // How the summary, the write times and the chart come out: the printer's
-// additions, the JSON summary object, the follower's forwarding, and the
+// additions, the JSON summary object, the report's lines and times, and the
 // SVG text rules.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cli/printer.h"
+#include "cli/run_report.h"
 #include "cli/run_summary.h"
 #include "cli/summary_format.h"
 #include "cli/summary_printer.h"
@@ -90,14 +91,18 @@ std::string JsonRun(FakeFileApi& api, cli::TestKind test, bool quiet,
                     std::vector<cli::FileSummary>* files = nullptr) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
-  cli::TimedFileApi timed(api);
-  cli::RunFollower follower(quiet ? nullptr : &sink, timed);
+  cli::ReportOptions options;
+  options.test = test;
+  options.folder = u"f";
+  options.json = true;
+  options.quiet = quiet;
+  cli::RunReport report(sink, api, options);
   if (test == cli::TestKind::kWrite) {
-    netwrite::RunWriteTest(u"f", follower, timed);
+    netwrite::WriteRun(report.events(), api).Run(u"f");
   } else {
-    netwrite::RunLimitTest(u"f", follower, timed);
+    netwrite::LimitRun(report.events(), api).Run(u"f");
   }
-  if (files) *files = follower.files();
+  if (files) *files = report.files();
   return out.text;
 }
 
@@ -110,7 +115,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // The write call's time goes with the line that judges the block, also when
 // the write raised and an error line came first; no other line has one.
-TEST(FollowerTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
+TEST(ReportTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
   FakeFileApi api;
   api.check_buffers = false;
   api.on_write = [](std::int32_t n) -> std::optional<netwrite::WriteResult> {
@@ -140,20 +145,22 @@ TEST(FollowerTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
   }
 }
 
-TEST(FollowerTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
+TEST(ReportTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
   FakeFileApi api;
   api.on_create = [](const std::string&, bool) {
     return std::optional<netwrite::OpenResult>({netwrite::kInvalidHandle, 2});
   };
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kPlain);
-  cli::TimedFileApi timed(api);
-  cli::RunFollower follower(nullptr, timed);
-  netwrite::RunLimitTest(u"f", follower, timed);
+  cli::ReportOptions options;
+  options.test = cli::TestKind::kLimit;
+  options.quiet = true;
+  cli::RunReport report(sink, api, options);
+  netwrite::LimitRun(report.events(), api).Run(u"f");
   EXPECT_EQ(out.text, "");
-  EXPECT_TRUE(follower.logged_error());
+  EXPECT_TRUE(report.logged_error());
   EXPECT_FALSE(sink.logged_error());
-  EXPECT_EQ(follower.files().size(), 2u);
+  EXPECT_EQ(report.files().size(), 2u);
 }
 
 TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {

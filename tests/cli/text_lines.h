@@ -2,6 +2,8 @@
 #ifndef TESTS_CLI_TEXT_LINES_H_
 #define TESTS_CLI_TEXT_LINES_H_
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,21 @@ inline std::vector<std::string> Lines(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
+  return lines;
+}
+
+// The lines of a test run's output, less the last: the line that says where
+// the test ran, which every run of a test ends with (in JSON, the
+// {"context": ...} object). Its text depends on the machine, so it is only
+// checked for its form here; what it says is tested where the folder is
+// known.
+inline std::vector<std::string> LinesBeforeFolder(const std::string& text) {
+  std::vector<std::string> lines = Lines(text);
+  const bool has_folder_line =
+      !lines.empty() && (lines.back().rfind("Summary: folder on ", 0) == 0 ||
+                         lines.back().rfind("{\"context\": {", 0) == 0);
+  EXPECT_TRUE(has_folder_line) << text;
+  if (has_folder_line) lines.pop_back();
   return lines;
 }
 

@@ -1,6 +1,7 @@
 // zelnettest's summary lines (-q) against real folders that answer in each
 // way a share can: all is well, the folder is missing, the disk fills up,
 // unbuffered writes are refused; and on a live Samba share, with its chart.
+// Each run ends with the line that says what the folder is on.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,6 +76,34 @@ class SummaryTest : public testing::TestWithParam<SummaryCase> {
   std::string folder_;
 };
 
+// What the folder line names as the place's file system.
+const char* FileSystemOf(Place place) {
+  switch (place) {
+    case Place::kTmpfs:
+      return "tmpfs";
+    case Place::kSectorDisk:
+      return "ext4";
+    case Place::kMissingFolder:
+      break;
+  }
+  return "unknown";
+}
+
+// Checks the output's last line, which says where the test ran, and
+// returns the output without it.
+std::string WithoutFolderLine(const std::string& output,
+                              const std::string& file_system) {
+  const std::size_t last = output.rfind('\n', output.size() - 2);
+  const std::string line =
+      output.substr(last == std::string::npos ? 0 : last + 1);
+  EXPECT_EQ(line.rfind("Summary: folder on " + file_system + " ", 0) == 0 ||
+                line.rfind("Summary: folder on " + file_system + ",", 0) == 0,
+            true)
+      << line;
+  EXPECT_NE(line.find(" bytes free\n"), std::string::npos) << line;
+  return output.substr(0, last == std::string::npos ? 0 : last + 1);
+}
+
 TEST_P(SummaryTest, OneLinePerFile) {
   // Large heap blocks as fresh mappings, never by chance sector-aligned
   // (see direct_io_test.cpp).
@@ -89,13 +118,15 @@ TEST_P(SummaryTest, OneLinePerFile) {
                                Replaced(GetParam().files[0], folder_) +
                                "\nSummary: zeltest1.txt (unbuffered): " +
                                Replaced(GetParam().files[1], folder_) + "\n";
-  EXPECT_EQ(output, expected);
+  EXPECT_EQ(WithoutFolderLine(output, FileSystemOf(GetParam().place)),
+            expected);
 }
 
 const std::string kAllFive =
     "5 of 5 blocks written in full; file size consistent (10486784 bytes)";
 const std::string kEverySize =
     "every block size from 512 to 1048576 bytes written in full";
+const std::string kReadBackIntact = "10486784 bytes read back intact";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SummaryTest,
@@ -174,7 +205,42 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {kEverySize,
                      "no block written in full; first failed block 512 "
-                     "bytes (BytesWritten: -1), error 22: Invalid argument"}}),
+                     "bytes (BytesWritten: -1), error 22: Invalid argument"}},
+        SummaryCase{"VerifyClean",
+                    Place::kTmpfs,
+                    "verify",
+                    "32m",
+                    0,
+                    {kReadBackIntact, kReadBackIntact}},
+        SummaryCase{"VerifyMissingFolder",
+                    Place::kMissingFolder,
+                    "verify",
+                    "",
+                    1,
+                    {"not created, error 2: No such file or directory",
+                     "not created, error 2: No such file or directory"}},
+        // 12 MiB hold the first file and 511 pages of the second: its
+        // 2 MiB block is cut short there, and what follows is missing.
+        SummaryCase{"VerifyFullDisk",
+                    Place::kTmpfs,
+                    "verify",
+                    "12m",
+                    1,
+                    {kReadBackIntact,
+                     "first bad byte at offset 2093056 (missing), 16394 bad "
+                     "units of 512 bytes; block of 2097152 bytes not written "
+                     "in full (BytesWritten: 1043456), error 0: Success"}},
+        // The aligned buffer does not help a 1 KiB write on 4096-byte
+        // sectors: the unbuffered file stays empty.
+        SummaryCase{"VerifyRefusedUnbuffered",
+                    Place::kSectorDisk,
+                    "verify",
+                    "",
+                    1,
+                    {kReadBackIntact,
+                     "first bad byte at offset 0 (missing), 20482 bad units "
+                     "of 512 bytes; block of 1024 bytes not written in full "
+                     "(BytesWritten: -1), error 22: Invalid argument"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The limit test through Samba and smbnetfs: both files take every size,
@@ -187,10 +253,23 @@ TEST_F(ShareTest, LimitSummaryAndChartOnTheShare) {
                                     "limit", MountedShare("public")},
                                    &output);
   EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(output, "Summary: zeltest0.txt (buffered): " + kEverySize +
-                        "\nSummary: zeltest1.txt (unbuffered): " + kEverySize +
-                        "\n");
+  EXPECT_EQ(WithoutFolderLine(output, "fuse.smbnetfs"),
+            "Summary: zeltest0.txt (buffered): " + kEverySize +
+                "\nSummary: zeltest1.txt (unbuffered): " + kEverySize + "\n");
   EXPECT_EQ(RunCommand({"xmllint", "--noout", chart}, nullptr), 0);
+}
+
+// The verify test through Samba and smbnetfs: every byte of both files
+// comes back as written, read past the client's page cache.
+TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
+  std::string output;
+  const int exit_code = RunCommand(
+      {ZelnettestPath(), "-q", "verify", MountedShare("public")}, &output);
+  EXPECT_EQ(exit_code, 0) << output;
+  EXPECT_EQ(WithoutFolderLine(output, "fuse.smbnetfs"),
+            "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
+                "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
+                "\n");
 }
 
 }  // namespace
