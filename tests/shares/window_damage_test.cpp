@@ -55,21 +55,8 @@ struct WindowCase {
 };
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
-ExpectedLog CleanWriteLog() {
-  ExpectedLog expected;
-  for (const int file : {0, 1}) {
-    expected.Created(file).AllWriteBlocks().SizeConsistent();
-  }
-  return expected;
-}
-
-ExpectedLog CleanLimitLog() {
-  ExpectedLog expected;
-  for (const int file : {0, 1}) {
-    expected.Created(file).LimitBlocksUpTo(kLimitBlocks);
-  }
-  return expected;
-}
+ExpectedLog CleanWriteLog() { return WholeWriteLog(); }
+ExpectedLog CleanLimitLog() { return WholeLimitLog(); }
 
 const WindowCase kWindowCases[] = {
     {"WriteClean", "clean", "TntButton1", CleanWriteLog},
