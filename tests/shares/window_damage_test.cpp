@@ -42,7 +42,10 @@ Log ShownLog(const QPlainTextEdit* view) {
     std::string text = block.text().toStdString();
     const bool indented = text.rfind(kIndent, 0) == 0;
     if (indented) text.erase(0, sizeof kIndent - 1);
-    log.push_back({text, indented, LineColour(block) == kErrorColour});
+    // An empty line takes the colour of the line before it, which shows
+    // nothing.
+    const bool red = !text.empty() && LineColour(block) == kErrorColour;
+    log.push_back({text, indented, red});
   }
   return log;
 }
