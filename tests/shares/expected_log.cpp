@@ -137,6 +137,10 @@ ExpectedLog& ExpectedLog::Failed(std::int32_t n, std::int32_t count,
   return Add(error_line, true, true);
 }
 
+ExpectedLog& ExpectedLog::CloseFailed(const std::string& error_line) {
+  return Add(error_line, true, true);
+}
+
 ExpectedLog& ExpectedLog::AllWriteBlocks() {
   for (const std::int32_t n : kWriteBlocks) Written(n);
   return *this;
@@ -173,6 +177,25 @@ ExpectedLog& ExpectedLog::SizeOpenFailed(const std::string& full_path,
   SizeHeading();
   return Add("Cannot open file \"" + full_path + "\". " + system_text, true,
              true);
+}
+
+ExpectedLog WholeWriteLog(const std::string& close_error) {
+  ExpectedLog expected;
+  for (const int file : {0, 1}) {
+    expected.Created(file).AllWriteBlocks();
+    if (!close_error.empty()) expected.CloseFailed(close_error);
+    expected.SizeConsistent();
+  }
+  return expected;
+}
+
+ExpectedLog WholeLimitLog(const std::string& close_error) {
+  ExpectedLog expected;
+  for (const int file : {0, 1}) {
+    expected.Created(file).LimitBlocksUpTo(kLimitBlocks);
+    if (!close_error.empty()) expected.CloseFailed(close_error);
+  }
+  return expected;
 }
 
 testing::AssertionResult SameLog(const Log& actual, const Log& expected) {

@@ -47,6 +47,8 @@ class ExpectedLog {
   ExpectedLog& AllWriteBlocks();
   // The limit test's blocks 1 .. last, all written.
   ExpectedLog& LimitBlocksUpTo(std::int32_t last_block);
+  // The error line of a test file's failed close, after its last block.
+  ExpectedLog& CloseFailed(const std::string& error_line);
   ExpectedLog& SizeConsistent();
   ExpectedLog& SizeInconsistent(std::int32_t expected, std::int64_t actual);
   ExpectedLog& SizeOpenFailed(const std::string& full_path,
@@ -60,6 +62,12 @@ class ExpectedLog {
 
   Log lines_;
 };
+
+// The whole log of a write test or a limit test in which every block of
+// both files is written; with a close error line, each file's close fails
+// with it.
+ExpectedLog WholeWriteLog(const std::string& close_error = "");
+ExpectedLog WholeLimitLog(const std::string& close_error = "");
 
 // Equal logs, or a message that shows where they part (a limit run has
 // thousands of lines, too many to print whole).

@@ -79,6 +79,41 @@ bool Unmount(const std::string& mount_point) {
   return !MountAt(mount_point).has_value();
 }
 
+// Waits until the FUSE program started as `pid` has mounted its file system
+// (of type fuse.<subtype>) at mount_point. Returns why it did not, or "";
+// sets pid to -1 when the program has already ended.
+std::string AwaitFuseMount(pid_t& pid, const std::string& mount_point,
+                           const std::string& subtype,
+                           const std::string& output) {
+  const auto deadline = Clock::now() + kMountLimit;
+  for (;;) {
+    const std::optional<Mount> mount = MountAt(mount_point);
+    if (mount && mount->type == "fuse." + subtype) return "";
+    if (WaitFor(pid, milliseconds(50)).has_value()) {
+      pid = -1;
+      return subtype + " ended at start: " + Tail(output);
+    }
+    if (Clock::now() >= deadline) {
+      return subtype + " did not mount within 15 s: " + Tail(output);
+    }
+  }
+}
+
+// Unmounts a FUSE file system and ends its program. Unmounting ends the
+// program; whatever is left of it is ended by force.
+void StopFuseMount(pid_t pid, const std::string& mount_point,
+                   const std::string& name) {
+  if (pid <= 0) return;
+  const bool unmounted = Unmount(mount_point);
+  WaitFor(pid, kStopGrace);
+  if (!EndProcessGroup(pid, SIGTERM, kStopGrace)) {
+    ADD_FAILURE() << name << " (process group " << pid << ") did not end";
+  }
+  if (!unmounted && !Unmount(mount_point)) {
+    ADD_FAILURE() << name << " still mounted at " << mount_point;
+  }
+}
+
 std::string SambaConfig(const std::string& folder, int port,
                         const std::vector<ShareFolder>& shares) {
   std::string text =
@@ -329,33 +364,36 @@ SmbnetfsMount::SmbnetfsMount(const std::string& folder)
   pid_ = SpawnServer({"smbnetfs", mount_point_, "-f", "-o",
                       "config=" + config + ",big_writes"},
                      output, {"HOME=" + home, "LC_ALL=C.UTF-8"});
-  const auto deadline = Clock::now() + kMountLimit;
-  for (;;) {
-    const std::optional<Mount> mount = MountAt(mount_point_);
-    if (mount && mount->type == "fuse.smbnetfs") return;
-    if (WaitFor(pid_, milliseconds(50)).has_value()) {
-      pid_ = -1;
-      problem_ = "smbnetfs ended at start: " + Tail(output);
-      return;
-    }
-    if (Clock::now() >= deadline) {
-      problem_ = "smbnetfs did not mount within 15 s: " + Tail(output);
-      return;  // the destructor ends it
-    }
-  }
+  problem_ = AwaitFuseMount(pid_, mount_point_, "smbnetfs", output);
 }
 
 SmbnetfsMount::~SmbnetfsMount() {
-  if (pid_ <= 0) return;
-  const bool unmounted = Unmount(mount_point_);
-  // Unmounting ends the client; whatever is left of it is ended by force.
-  WaitFor(pid_, kStopGrace);
-  if (!EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
-    ADD_FAILURE() << "smbnetfs (process group " << pid_ << ") did not end";
+  StopFuseMount(pid_, mount_point_, "smbnetfs");
+}
+
+DamagingMount::DamagingMount(const std::string& mode, std::string backing,
+                             std::string mount_point)
+    : backing_(std::move(backing)), mount_point_(std::move(mount_point)) {
+  const std::string program = ZEL_DAMAGING_FS_PATH;
+  if (program.empty()) {
+    problem_ =
+        "built without libfuse3 (libfuse3-dev, scripts/debian-packages-shares)";
+    return;
   }
-  if (!unmounted && !Unmount(mount_point_)) {
-    ADD_FAILURE() << "smbnetfs still mounted at " << mount_point_;
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+    problem_ = "FUSE is not available (/dev/fuse)";
+    return;
   }
+  problem_ = MakeFolder(backing_);
+  if (problem_.empty()) problem_ = MakeFolder(mount_point_);
+  if (!problem_.empty()) return;
+  const std::string output = mount_point_ + ".out";
+  pid_ = SpawnServer({program, mode, backing_, mount_point_}, output);
+  problem_ = AwaitFuseMount(pid_, mount_point_, "zel_damaging", output);
+}
+
+DamagingMount::~DamagingMount() {
+  StopFuseMount(pid_, mount_point_, "damaging_fs");
 }
 
 FileHolder::FileHolder(const std::string& path) {

@@ -124,6 +124,30 @@ class SmbnetfsMount {
   std::string problem_;
 };
 
+// A pass-through FUSE file system over the folder `backing` that damages
+// data in one of its modes while every call reports success (the modes are
+// described in damaging_fs.cpp; "clean" passes everything through), mounted
+// at `mount_point` until destroyed. Every file on it is opened with
+// direct_io, so O_DIRECT opens work and reads bypass the kernel's cache.
+class DamagingMount {
+ public:
+  DamagingMount(const std::string& mode, std::string backing,
+                std::string mount_point);
+  ~DamagingMount();
+  DamagingMount(const DamagingMount&) = delete;
+  DamagingMount& operator=(const DamagingMount&) = delete;
+
+  const std::string& path() const { return mount_point_; }
+  const std::string& backing() const { return backing_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string backing_;
+  std::string mount_point_;
+  pid_t pid_ = -1;
+  std::string problem_;
+};
+
 // A child process that holds a file open with the exclusive lock that the
 // tool itself takes, until the holder is destroyed.
 class FileHolder {

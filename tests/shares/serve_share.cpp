@@ -41,8 +41,7 @@ int Fail(const std::string& what, const std::string& problem) {
 }  // namespace
 
 int main() {
-  const std::string missing =
-      shares::MissingPrerequisite({"smbd", "smbnetfs"});
+  const std::string missing = shares::MissingPrerequisite({"smbd", "smbnetfs"});
   if (!missing.empty()) return Fail("cannot serve a share", missing);
   shares::BecomeSubreaper();
 
@@ -53,7 +52,8 @@ int main() {
       scratch.Folder("server"),
       std::vector<shares::ShareFolder>{{"public", folder}});
   if (!server->problem().empty()) return Fail("smbd", server->problem());
-  auto mount = std::make_unique<shares::SmbnetfsMount>(scratch.Folder("client"));
+  auto mount =
+      std::make_unique<shares::SmbnetfsMount>(scratch.Folder("client"));
   if (!mount->problem().empty()) return Fail("smbnetfs", mount->problem());
 
   std::cout << mount->path() << "/" << server->HostName() << "/public\n"
