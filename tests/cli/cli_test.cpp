@@ -255,6 +255,8 @@ TEST_P(UnservedUncCliTest, SaysTheNetworkPathWasNotFoundAndHowToMount) {
         "file \"" +
         row.where + std::string(file, 12) + "\". " + unc_cases::kNotFoundText);
   }
+  // No mount serves the name, so nothing is known of the folder.
+  expected.push_back("Summary: folder on unknown, unknown bytes free");
   EXPECT_EQ(Lines(run.out), expected);
   EXPECT_EQ(fs::exists("/zeltest0.txt"), root_had_file);
   EXPECT_EQ(fs::exists("zeltest0.txt"), cwd_had_file);
@@ -273,7 +275,7 @@ TEST(UnservedUncJsonTest, SummaryCarriesTheCodeTextAndHintApart) {
       RunZelnettest({"--json", "-q", "limit", R"(\\zel-no-such-server\s)"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 2u) << run.out;
+  ASSERT_EQ(lines.size(), 3u) << run.out;  // two summaries, the context
   EXPECT_NE(lines[0].find(R"("error_code": 4149, "error_text": "The network )"
                           R"(path was not found", "hint": "no share is )"
                           R"(mounted for this name: mount it first with )"),
@@ -818,7 +820,7 @@ TEST_P(SignalTest, LogBeforeTheSignalGoesOutThenTheSignalEnds) {
   ASSERT_TRUE(logged) << "the limit test did not finish";
   EXPECT_EQ(status, 128 + GetParam().signal_number);
   if (!GetParam().reader_reads) return;
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = LinesBeforeFolder(out);
   ASSERT_EQ(lines.size(), 8198u + kTextSummaryLines);
   EXPECT_EQ(lines.back().rfind("Summary: zeltest1.txt (unbuffered): ", 0), 0u)
       << lines.back();

@@ -122,6 +122,10 @@ TEST_P(SummaryTest, OneLinePerFile) {
             expected);
 }
 
+// The hint after an unbuffered write refused as an invalid argument.
+constexpr char kAlignmentHint[] =
+    "the file system takes unbuffered writes only in blocks, and from "
+    "buffers, aligned as it requires";
 const std::string kAllFive =
     "5 of 5 blocks written in full; file size consistent (10486784 bytes)";
 const std::string kEverySize =
@@ -172,11 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
             "3m",
             1,
             {"2 of 5 blocks written in full; first failed block 2097152 "
-             "bytes (BytesWritten: 2096128), error 0: Success; file size "
-             "inconsistent: expected 1049600, actual 3145728",
+             "bytes (short write: 2096128 of 2097152 bytes, no error code); "
+             "file size inconsistent: expected 1049600, actual 3145728; the "
+             "2096128 bytes more are the part of the 2097152-byte block that "
+             "was written",
              "0 of 5 blocks written in full; first failed block 1024 bytes "
-             "(BytesWritten: -1), error 28: No space left on device; file "
-             "size consistent (0 bytes)"}},
+             "(BytesWritten: -1), error 28: No space left on device (the disk "
+             "of the share is full); file size consistent (0 bytes)"}},
         // 64 KiB: the limit test's first file takes the whole disk.
         SummaryCase{
             "LimitFullDisk",
@@ -185,9 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
             "64k",
             1,
             {"largest block written in full 65536 bytes; first failed "
-             "block 66048 bytes (BytesWritten: 65536), error 0: Success",
+             "block 66048 bytes (short write: 65536 of 66048 bytes, no error "
+             "code)",
              "no block written in full; first failed block 512 bytes "
-             "(BytesWritten: -1), error 28: No space left on device"}},
+             "(BytesWritten: -1), error 28: No space left on device (the "
+             "disk of the share is full)"}},
         SummaryCase{
             "WriteRefusedUnbuffered",
             Place::kSectorDisk,
@@ -196,8 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {kAllFive,
              "0 of 5 blocks written in full; first failed block 1024 bytes "
-             "(BytesWritten: -1), error 22: Invalid argument; file size "
-             "consistent (0 bytes)"}},
+             "(BytesWritten: -1), error 22: Invalid argument (" +
+                 std::string(kAlignmentHint) +
+                 "); file size consistent (0 bytes)"}},
         SummaryCase{"LimitRefusedUnbuffered",
                     Place::kSectorDisk,
                     "limit",
@@ -205,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {kEverySize,
                      "no block written in full; first failed block 512 "
-                     "bytes (BytesWritten: -1), error 22: Invalid argument"}},
+                     "bytes (BytesWritten: -1), error 22: Invalid argument (" +
+                         std::string(kAlignmentHint) + ")"}},
         SummaryCase{"VerifyClean",
                     Place::kTmpfs,
                     "verify",
