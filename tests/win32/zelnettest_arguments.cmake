@@ -26,6 +26,9 @@ execute_process(
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" errors "${errors}")
+# Wine's own diagnostics (for example on the volume of Z:\) are not the
+# program's words.
+string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" errors "${errors}")
 set(note "zelnettest: note: FOLDER ended in a quote, read as 'my folder' (a backslash before a closing quote keeps the quote)\n")
 if(NOT status STREQUAL "0" OR NOT errors STREQUAL note)
   message(FATAL_ERROR "a trailing quote gave ${status}:\n${errors}")
@@ -42,6 +45,9 @@ execute_process(
   ERROR_VARIABLE errors
   RESULTS_VARIABLE statuses)
 string(REPLACE "\r\n" "\n" errors "${errors}")
+# Wine's own diagnostics (for example on the volume of Z:\) are not the
+# program's words.
+string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" errors "${errors}")
 list(GET statuses 0 status)
 if(NOT status STREQUAL "4" OR
    NOT errors STREQUAL "zelnettest: cannot write standard output: Broken pipe\n")
