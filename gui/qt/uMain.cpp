@@ -105,19 +105,23 @@ void TfrmMain::AddLog(const std::u16string& text, bool indented, bool error) {
   // run, with the event loop held, one more waiting call per line. The
   // view catches up at each repaint instead (ShowNewestLine) and lays out
   // only the lines it shows.
-  const QSignalBlocker quiet_layout(mmLog->document()->documentLayout());
-  const QTextBlock last = mmLog->document()->lastBlock();
-  QTextCursor cursor(last);
-  cursor.beginEditBlock();
-  // Text the user typed at the end stays a line of its own.
-  if (last.length() > 1) {
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertBlock();
+  // The layout is quiet only while the line goes in: the size that
+  // ShowNewestLine announces must reach the view.
+  {
+    const QSignalBlocker quiet_layout(mmLog->document()->documentLayout());
+    const QTextBlock last = mmLog->document()->lastBlock();
+    QTextCursor cursor(last);
+    cursor.beginEditBlock();
+    // Text the user typed at the end stays a line of its own.
+    if (last.length() > 1) {
+      cursor.movePosition(QTextCursor::EndOfBlock);
+      cursor.insertBlock();
+    }
+    const QTextCharFormat& format = error ? error_format_ : line_format_;
+    cursor.insertText(ShownText(text, indented), format);
+    cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.endEditBlock();
   }
-  const QTextCharFormat& format = error ? error_format_ : line_format_;
-  cursor.insertText(ShownText(text, indented), format);
-  cursor.insertBlock(QTextBlockFormat(), format);
-  cursor.endEditBlock();
   ShowProgress();
 }
 

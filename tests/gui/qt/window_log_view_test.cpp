@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
+#include <chrono>
+#include <thread>
 
 #include "tests/gui/qt/window_helpers.h"
 
@@ -156,6 +158,30 @@ class WindowLogViewTest : public QObject {
     QCOMPARE(last_lines, (QStringList{announce.arg(512), announce.arg(1024),
                                       announce.arg(1536), announce.arg(512),
                                       announce.arg(1024), announce.arg(1536)}));
+  }
+
+  void viewFollowsTheRunWhileItRuns() {
+    // What the screen shows during a run: once a repaint is due, the view
+    // is scrolled to its newest lines, not left at the run's first page.
+    QScrollBar* scroll_bar = LogView(window_.get())->verticalScrollBar();
+    int writes = 0;
+    int maximum = -1;
+    int value = -1;
+    files_->during_write = [&] {
+      ++writes;
+      if (writes == 40) {
+        // Longer than the repaint interval: the next line repaints.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      } else if (writes == 41) {
+        maximum = scroll_bar->maximum();
+        value = scroll_bar->value();
+      }
+    };
+
+    RunLimitTest(window_.get(), files_, 64);
+
+    QVERIFY2(maximum > 0, qPrintable(QString::number(maximum)));
+    QCOMPARE(value, maximum);
   }
 
   void runEndsWithTheCaretAfterItsLastLine() {
