@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "cli/summary_format.h"
+
 #ifndef _WIN32
 #include "netwrite/file_api_posix.h"
 #endif
@@ -59,11 +61,6 @@ constexpr std::array kHints = {
 };
 #endif
 
-std::u16string Number(std::int32_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 }  // namespace
 
 std::u16string ErrorHint(std::int32_t code, FailedCall call,
@@ -75,7 +72,7 @@ std::u16string ErrorHint(std::int32_t code, FailedCall call,
       continue;
     std::u16string text = hint.text;
     if (hint.text == kAlignment && alignment) {
-      text += u" (" + Number(*alignment) + u" bytes)";
+      text += u" (" + Decimal(*alignment) + u" bytes)";
     }
     return text;
   }

@@ -7,19 +7,19 @@
 #include "netwrite/write_run.h"
 
 namespace cli {
-namespace {
 
-std::u16string Number(std::int64_t value) {
+std::u16string Decimal(std::int64_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
 }
 
-// "error 22: Invalid argument", or "error 317" when the system has no text.
 std::u16string CodeWords(std::int32_t code, const std::u16string& text) {
-  std::u16string words = u"error " + Number(code);
+  std::u16string words = u"error " + Decimal(code);
   if (!text.empty()) words += u": " + text;
   return words;
 }
+
+namespace {
 
 FailedCall CallOf(const FileSummary& file) {
   if (!file.created) return FailedCall::kCreate;
@@ -64,14 +64,14 @@ bool ShortWithoutError(const FileSummary& file) {
 }
 
 std::u16string FailedBlockWords(const FileSummary& file) {
-  const std::u16string block = Number(*file.failed_block);
+  const std::u16string block = Decimal(*file.failed_block);
   if (ShortWithoutError(file)) {
     return u"first failed block " + block + u" bytes (short write: " +
-           Number(*file.failed_count) + u" of " + block +
+           Decimal(*file.failed_count) + u" of " + block +
            u" bytes, no error code)";
   }
   return u"first failed block " + block + u" bytes (BytesWritten: " +
-         Number(file.failed_count.value_or(-1)) + u"), " + ErrorWords(file);
+         Decimal(file.failed_count.value_or(-1)) + u"), " + ErrorWords(file);
 }
 
 // Bytes beyond those of the blocks written in full: whether they are what
@@ -81,45 +81,45 @@ std::u16string ExtraBytesWords(const FileSummary& file) {
       file.actual.value_or(0) - file.expected.value_or(0);
   if (extra <= 0) return std::u16string();
   if (file.failed_block && file.failed_count.value_or(0) == extra) {
-    return u"; the " + Number(extra) + u" bytes more are the part of the " +
-           Number(*file.failed_block) + u"-byte block that was written";
+    return u"; the " + Decimal(extra) + u" bytes more are the part of the " +
+           Decimal(*file.failed_block) + u"-byte block that was written";
   }
-  return u"; the " + Number(extra) +
+  return u"; the " + Decimal(extra) +
          u" bytes more are not the part of a block written in part";
 }
 
 std::u16string LimitWords(const FileSummary& file) {
   if (!file.failed_block && file.blocks_written == netwrite::kLimitBlockCount) {
-    return u"every block size from " + Number(netwrite::kLimitBlockUnit) +
-           u" to " + Number(file.largest_written) + u" bytes written in full";
+    return u"every block size from " + Decimal(netwrite::kLimitBlockUnit) +
+           u" to " + Decimal(file.largest_written) + u" bytes written in full";
   }
   std::u16string words = file.blocks_written == 0
                              ? std::u16string(u"no block written in full")
                              : u"largest block written in full " +
-                                   Number(file.largest_written) + u" bytes";
+                                   Decimal(file.largest_written) + u" bytes";
   if (file.failed_block) return words + u"; " + FailedBlockWords(file);
   // A run that ended early left the remaining sizes untried.
-  return words + u"; " + Number(file.blocks_tried) + u" of " +
-         Number(netwrite::kLimitBlockCount) + u" sizes tried";
+  return words + u"; " + Decimal(file.blocks_tried) + u" of " +
+         Decimal(netwrite::kLimitBlockCount) + u" sizes tried";
 }
 
 std::u16string SizeCheckWords(const FileSummary& file) {
   if (!file.size_checked) return u"size not checked";
   if (file.consistent == true) {
-    return u"file size consistent (" + Number(file.actual.value_or(0)) +
+    return u"file size consistent (" + Decimal(file.actual.value_or(0)) +
            u" bytes)";
   }
   if (file.consistent == false) {
     return u"file size inconsistent: expected " +
-           Number(file.expected.value_or(0)) + u", actual " +
-           Number(file.actual.value_or(0)) + ExtraBytesWords(file);
+           Decimal(file.expected.value_or(0)) + u", actual " +
+           Decimal(file.actual.value_or(0)) + ExtraBytesWords(file);
   }
   return u"size not checked: " + file.size_check_error;
 }
 
 std::u16string WriteWords(const FileSummary& file) {
-  std::u16string words = Number(file.blocks_written) + u" of " +
-                         Number(netwrite::kWriteBlockSizes.size()) +
+  std::u16string words = Decimal(file.blocks_written) + u" of " +
+                         Decimal(netwrite::kWriteBlockSizes.size()) +
                          u" blocks written in full";
   if (file.failed_block) words += u"; " + FailedBlockWords(file);
   return words + u"; " + SizeCheckWords(file);

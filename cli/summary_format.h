@@ -10,6 +10,12 @@
 
 namespace cli {
 
+// A number as the summary's words show it: plain decimal.
+std::u16string Decimal(std::int64_t value);
+
+// "error 22: Invalid argument", or "error 317" when the system has no text.
+std::u16string CodeWords(std::int32_t code, const std::u16string& text);
+
 // The file's name without its folder: "zeltest0.txt" or "zeltest1.txt".
 std::u16string SummaryFileName(const FileSummary& file);
 

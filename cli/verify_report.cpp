@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cli/json_fields.h"
+#include "cli/summary_format.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/run_steps.h"
 
@@ -15,16 +16,9 @@ std::u16string Ascii(const std::string& text) {
   return std::u16string(text.begin(), text.end());
 }
 
-std::u16string Number(std::int64_t value) {
-  return Ascii(std::to_string(value));
-}
-
 // "error 5: Access is denied", or "error 317" when the system has no text.
 std::u16string ErrorWords(netwrite::FileApi& api, std::int32_t code) {
-  std::u16string words = u"error " + Number(code);
-  const std::string text = netwrite::SystemMessageText(api, code);
-  if (!text.empty()) words += u": " + api.Widen(text);
-  return words;
+  return CodeWords(code, api.Widen(netwrite::SystemMessageText(api, code)));
 }
 
 std::u16string FileWords(const VerifyFileOutcome& file) {
@@ -40,17 +34,17 @@ std::u16string KindWords(netwrite::UnitKind kind) {
 std::u16string FindingWords(const VerifyFileOutcome& file) {
   const netwrite::ReadBackFinding& found = file.finding;
   if (found.intact() && found.verified_bytes == file.written_size) {
-    return Number(found.verified_bytes) + u" bytes read back intact";
+    return Decimal(found.verified_bytes) + u" bytes read back intact";
   }
   if (found.intact()) {
-    return u"only " + Number(found.verified_bytes) +
+    return u"only " + Decimal(found.verified_bytes) +
            u" bytes read back, all intact";
   }
   return u"first bad byte at offset " +
-         Number(found.first_bad_offset.value_or(0)) + u" (" +
+         Decimal(found.first_bad_offset.value_or(0)) + u" (" +
          KindWords(found.bad_kind.value_or(netwrite::UnitKind::kForeign)) +
-         u"), " + Number(found.bad_units) + u" bad units of " +
-         Number(netwrite::kUnitSize) + u" bytes";
+         u"), " + Decimal(found.bad_units) + u" bad units of " +
+         Decimal(netwrite::kUnitSize) + u" bytes";
 }
 
 // The failed steps after the finding, each with its error.
@@ -58,9 +52,9 @@ std::u16string StepWords(const VerifyFileOutcome& file,
                          netwrite::FileApi& api) {
   std::u16string words;
   if (file.failed_block) {
-    words += u"; block of " + Number(*file.failed_block) +
+    words += u"; block of " + Decimal(*file.failed_block) +
              u" bytes not written in full (BytesWritten: " +
-             Number(file.failed_count.value_or(-1)) + u"), " +
+             Decimal(file.failed_count.value_or(-1)) + u"), " +
              ErrorWords(api, file.write_error.value_or(0));
   }
   if (file.flush_error) {
