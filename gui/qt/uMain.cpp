@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -194,7 +195,8 @@ void TfrmMain::ShowProgress() {
   ShowNewestLine();
   // Paints now: a run holds the event loop, and letting it run would let
   // clicks in, and with them a second run inside this one.
-  if (mmLog->isVisible()) mmLog->viewport()->repaint();
+  // The whole view, so that its scroll bar is painted too.
+  if (mmLog->isVisible()) mmLog->repaint();
 }
 
 void TfrmMain::ShowNewestLine() {
@@ -202,6 +204,9 @@ void TfrmMain::ShowNewestLine() {
   // its scroll range from it.
   QAbstractTextDocumentLayout* layout = mmLog->document()->documentLayout();
   emit layout->documentSizeChanged(layout->documentSize());
+  // The scroll area shows its scroll bar in a call it queues for the event
+  // loop, which a run holds; that call is no input, so it is made here.
+  QCoreApplication::sendPostedEvents(mmLog, QEvent::MetaCall);
   QScrollBar* scroll_bar = mmLog->verticalScrollBar();
   scroll_bar->setValue(scroll_bar->maximum());
   mmLog->viewport()->update();

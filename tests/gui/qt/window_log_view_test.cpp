@@ -167,6 +167,7 @@ class WindowLogViewTest : public QObject {
     int writes = 0;
     int maximum = -1;
     int value = -1;
+    bool bar_shown = false;
     files_->during_write = [&] {
       ++writes;
       if (writes == 40) {
@@ -175,6 +176,7 @@ class WindowLogViewTest : public QObject {
       } else if (writes == 41) {
         maximum = scroll_bar->maximum();
         value = scroll_bar->value();
+        bar_shown = scroll_bar->isVisible();
       }
     };
 
@@ -182,6 +184,7 @@ class WindowLogViewTest : public QObject {
 
     QVERIFY2(maximum > 0, qPrintable(QString::number(maximum)));
     QCOMPARE(value, maximum);
+    QVERIFY(bar_shown);
   }
 
   void runEndsWithTheCaretAfterItsLastLine() {
