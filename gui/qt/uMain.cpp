@@ -19,22 +19,14 @@
 #include <exception>
 #include <optional>
 
+#include "gui/common/main_form.h"
+#include "gui/common/worker_file_api.h"
 #include "gui/qt/exception_report.h"
 #include "gui/qt/form_layout.h"
-#include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
 #include "ui_uMain.h"
 
 namespace {
-
-// Often enough for the log to look live, seldom enough that catching the
-// view up (scroll range, the newest lines laid out and painted) costs little
-// next to the few microseconds that appending one line takes.
-constexpr qint64 kRepaintInterval = 50;  // ms
-
-// Explicit colours: ordinary lines stay black whatever the palette says.
-const QColor kLineColour(0, 0, 0);
-const QColor kErrorColour(255, 0, 0);
 
 // The hour-glass over all the application's windows while it lives. Ends
 // before an error box shows, so that the box has the normal cursor.
@@ -46,9 +38,9 @@ class BusyCursor {
   ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QTextCharFormat ColouredFormat(const QColor& colour) {
+QTextCharFormat ColouredFormat(const zelwindow::Rgb& colour) {
   QTextCharFormat format;
-  format.setForeground(colour);
+  format.setForeground(QColor(colour.red, colour.green, colour.blue));
   return format;
 }
 
@@ -79,9 +71,12 @@ TfrmMain::TfrmMain(QWidget* parent)
 
 TfrmMain::TfrmMain(std::unique_ptr<netwrite::FileApi> file_api, QWidget* parent)
     : QWidget(parent),
-      file_api_(std::move(file_api)),
-      line_format_(ColouredFormat(kLineColour)),
-      error_format_(ColouredFormat(kErrorColour)) {
+      // Each file call runs on a worker while this thread paints the log:
+      // a call that hangs must not hide the line that announced it.
+      file_api_(std::make_unique<zelwindow::WorkerFileApi>(
+          std::move(file_api), [this] { PaintWhileWaiting(); })),
+      line_format_(ColouredFormat(zelwindow::kLineColour)),
+      error_format_(ColouredFormat(zelwindow::kErrorColour)) {
   Ui::TfrmMain().setupUi(this);
   TntButton1 = Take<QPushButton>(this, "TntButton1");
   TntLabel1 = Take<QLabel>(this, "TntLabel1");
@@ -127,8 +122,9 @@ void TfrmMain::AddLog(const std::u16string& text, bool indented, bool error) {
 }
 
 void TfrmMain::RunWriteTest() {
-  netwrite::RunWriteTest(edtNetworkPath->text().toStdU16String(), *this,
-                         *file_api_);
+  zelwindow::RunTest(zelwindow::Command::kWriteTest,
+                     edtNetworkPath->text().toStdU16String(), *this,
+                     *file_api_);
 }
 
 void TfrmMain::CheckFileSize(const std::string& file_name,
@@ -136,21 +132,11 @@ void TfrmMain::CheckFileSize(const std::string& file_name,
   netwrite::WriteRun(*this, *file_api_).CheckFileSize(file_name, expected_size);
 }
 
-void TfrmMain::TntButton1Click() {
-  RunReportingExceptions([this] {
-    const BusyCursor busy;
-    RunWriteTest();
-  });
-}
+void TfrmMain::TntButton1Click() { Perform(zelwindow::Command::kWriteTest); }
 
-void TfrmMain::TntButton2Click() { close(); }
+void TfrmMain::TntButton2Click() { Perform(zelwindow::Command::kClose); }
 
-void TfrmMain::TntButton3Click() {
-  RunReportingExceptions([this] {
-    netwrite::RunLimitTest(edtNetworkPath->text().toStdU16String(), *this,
-                           *file_api_);
-  });
-}
+void TfrmMain::TntButton3Click() { Perform(zelwindow::Command::kLimitTest); }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   const bool plain = (event->modifiers() & ~Qt::ShiftModifier) == 0;
@@ -171,24 +157,32 @@ QPushButton* TfrmMain::ButtonForAccessKey(int key) const {
   return nullptr;
 }
 
-void TfrmMain::RunReportingExceptions(const std::function<void()>& run) {
-  std::optional<QString> message;
-  try {
-    run();
-  } catch (const std::exception& e) {
-    message = QString::fromStdU16String(file_api_->Widen(e.what()));
-  } catch (...) {
-    message = QStringLiteral("Unknown exception");
+void TfrmMain::Perform(zelwindow::Command command) {
+  if (!zelwindow::IsTest(command)) {
+    close();
+    return;
+  }
+  const std::u16string path = edtNetworkPath->text().toStdU16String();
+  std::optional<std::u16string> message;
+  {
+    std::optional<BusyCursor> busy;
+    if (zelwindow::ShowsBusyCursor(command)) busy.emplace();
+    message = zelwindow::RunCatchingException(
+        [&] { zelwindow::RunTest(command, path, *this, *file_api_); },
+        *file_api_);
   }
   ShowNewestLine();
   // The caret goes after the run's last line only now: while it sat at the
   // end, every line would move it, and the view would follow each move.
   mmLog->moveCursor(QTextCursor::End);
-  if (message) zelwindow::ShowExceptionReport(this, *message);
+  if (message) {
+    zelwindow::ShowExceptionReport(this, QString::fromStdU16String(*message));
+  }
 }
 
 void TfrmMain::ShowProgress() {
-  if (since_repaint_.isValid() && since_repaint_.elapsed() < kRepaintInterval) {
+  if (since_repaint_.isValid() &&
+      since_repaint_.elapsed() < zelwindow::kRepaintInterval.count()) {
     return;
   }
   since_repaint_.start();
@@ -197,6 +191,13 @@ void TfrmMain::ShowProgress() {
   // clicks in, and with them a second run inside this one.
   // The whole view, so that its scroll bar is painted too.
   if (mmLog->isVisible()) mmLog->repaint();
+}
+
+void TfrmMain::PaintWhileWaiting() {
+  since_repaint_.start();
+  ShowNewestLine();
+  // The whole window: whatever the run's first paint left undone too.
+  if (isVisible()) repaint();
 }
 
 void TfrmMain::ShowNewestLine() {

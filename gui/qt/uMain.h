@@ -8,10 +8,10 @@
 #include <QTextCharFormat>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "gui/common/main_form.h"
 #include "netwrite/file_api.h"
 #include "netwrite/log_sink.h"
 
@@ -57,14 +57,17 @@ class TfrmMain : public QWidget, public netwrite::LogSink {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Runs one test; an exception that escapes it ends the run and is shown
-  // in the error box, after which the window works on.
-  void RunReportingExceptions(const std::function<void()>& run);
+  // Carries out a button's command. An exception that escapes a test ends
+  // the run and is shown in the error box, after which the window works on.
+  void Perform(zelwindow::Command command);
 
   // Brings the newest line into view and shows it, at most every
   // kRepaintInterval, without letting the event loop run.
   void ShowProgress();
   void ShowNewestLine();
+  // While a file call waits: the newest line and the whole window painted
+  // at once, without the event loop, so that no input gets in.
+  void PaintWhileWaiting();
 
   QPushButton* ButtonForAccessKey(int key) const;
 

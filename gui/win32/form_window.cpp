@@ -168,6 +168,13 @@ void FormControls::Apply(const zelwindow::Size& client_size) const {
     }
   }
   if (positions) ::EndDeferWindowPos(positions);
+  // A wrapped label paints only the part that a resize uncovered: its old
+  // lines, wrapped at the old width, would stay beside the new ones.
+  for (const Control& control : controls_) {
+    if (control.description->word_wrap) {
+      ::InvalidateRect(control.handle, nullptr, TRUE);
+    }
+  }
 }
 
 }  // namespace zelwin32

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "gui/common/main_form.h"
 #include "gui/win32/wide_text.h"
 
 namespace zelwin32 {
@@ -96,6 +97,7 @@ void RichLog::Append(const std::u16string& shown, COLORREF colour) {
   ::SendMessageW(view_, EM_REPLACESEL, FALSE,
                  reinterpret_cast<LPARAM>(AsWide(text)));
   length_after_append_ = length + ViewLength(text);
+  unshown_ = true;
   if (in_run_) ShowProgress();
 }
 
@@ -121,24 +123,48 @@ void RichLog::ShowNewestLine() const {
 }
 
 void RichLog::ShowProgress() {
+  if (std::chrono::steady_clock::now() < next_paint_) return;
+  Paint();
+}
+
+void RichLog::PaintWhileWaiting() {
+  if (in_run_ && unshown_) {
+    Paint();
+  } else {
+    PaintRestOfWindow();
+  }
+}
+
+void RichLog::Paint() {
   const auto start = std::chrono::steady_clock::now();
-  if (start < next_paint_) return;
   SetRedraw(true);
   ShowNewestLine();
   ::RedrawWindow(view_, nullptr, nullptr,
                  RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
   SetRedraw(false);
+  unshown_ = false;
   // Painting a long log under Wine can take tens of milliseconds; the run
   // gets at least nine times that between two paints.
   const auto end = std::chrono::steady_clock::now();
-  next_paint_ = end + std::max<std::chrono::steady_clock::duration>(
-                          kRepaintInterval, kRunShare * (end - start));
+  next_paint_ =
+      end + std::max<std::chrono::steady_clock::duration>(
+                zelwindow::kRepaintInterval, kRunShare * (end - start));
+  PaintRestOfWindow();
+}
+
+void RichLog::PaintRestOfWindow() const {
   // A run holds the message loop; without a look at the queue now and
   // then, Windows would take the window for hung after 5 s and replace it
   // with a "Not Responding" ghost. Input stays queued until the run ends.
   MSG message;
   ::PeekMessageW(&message, nullptr, kNeverPosted, kNeverPosted,
                  PM_NOREMOVE | PM_NOYIELD);
+  // The other controls wait for their paint as the log does while a run
+  // holds the message loop: a path field that lost the focus to the
+  // clicked button has had its background erased and would stay blank
+  // until the run ends. Only what is invalid is painted.
+  ::RedrawWindow(::GetParent(view_), nullptr, nullptr,
+                 RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 RichLog::Run::Run(RichLog& log) : log_(log) {

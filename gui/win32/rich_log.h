@@ -18,12 +18,10 @@ namespace zelwin32 {
 // holds five such runs.
 inline constexpr int kLogCapacity = 1 << 20;
 
-// How often a run shows its newest lines: often enough to look live. Each
+// A run shows its newest lines every zelwindow::kRepaintInterval: each
 // paint of the visible view costs milliseconds, against well under one for
-// an append with painting off.
-inline constexpr std::chrono::milliseconds kRepaintInterval{50};
-// And at least this many times as long as the last paint took, so that
-// painting never takes more than a tenth of a run.
+// an append with painting off. And at least this many times as long as the last
+// paint took, so that painting never takes more than a tenth of a run.
 inline constexpr int kRunShare = 9;
 
 // What an append that does not fit whole into the view raises.
@@ -45,6 +43,10 @@ class RichLog {
   // itself never refuses an append).
   void Append(const std::u16string& shown, COLORREF colour);
 
+  // While a file call of a run waits: the lines appended since the last
+  // paint, and whatever else of the window needs painting, painted now.
+  void PaintWhileWaiting();
+
   // While a run lasts the view is painted only every kRepaintInterval,
   // with its newest line in view; at its end, at once.
   class Run {
@@ -64,10 +66,13 @@ class RichLog {
   void SetRedraw(bool on) const;
   void ShowNewestLine() const;
   void ShowProgress();
+  void Paint();
+  void PaintRestOfWindow() const;
 
   HWND view_;
   int length_after_append_ = -1;
   bool in_run_ = false;
+  bool unshown_ = false;  // lines appended since the last paint
   std::chrono::steady_clock::time_point next_paint_;
 };
 

@@ -3,11 +3,13 @@
 #include <richedit.h>
 
 #include <exception>
+#include <optional>
 #include <string_view>
 
+#include "gui/common/main_form.h"
+#include "gui/common/worker_file_api.h"
 #include "gui/win32/exception_report.h"
 #include "gui/win32/wide_text.h"
-#include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
 
 TfrmMain* frmMain = nullptr;
@@ -17,10 +19,10 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TfrmMain";
 constexpr wchar_t kLayoutResource[] = L"TFRMMAIN";
 
-// Explicit colours: ordinary lines stay black whatever the system's text
-// colour is.
-constexpr COLORREF kLineColour = RGB(0, 0, 0);
-constexpr COLORREF kErrorColour = RGB(255, 0, 0);
+COLORREF LineColour(bool error) {
+  const zelwindow::Rgb colour = zelwindow::LineColour(error);
+  return RGB(colour.red, colour.green, colour.blue);
+}
 
 // AddLog neither reads nor changes the thread's last-error code, which the
 // tests take after their system calls; the messages it sends may.
@@ -68,7 +70,13 @@ TfrmMain::TfrmMain(HINSTANCE instance)
 
 TfrmMain::TfrmMain(HINSTANCE instance,
                    std::unique_ptr<netwrite::FileApi> file_api)
-    : file_api_(std::move(file_api)),
+    // Each file call runs on a worker while this thread paints: a call
+    // that hangs must not hide the line that announced it.
+    : file_api_(std::make_unique<zelwindow::WorkerFileApi>(
+          std::move(file_api),
+          [this] {
+            if (log_) log_->PaintWhileWaiting();
+          })),
       layout_(zelwin32::LoadFormDescription(instance, kLayoutResource)) {
   LoadRichEditLibrary();
   CreateFormWindow(instance);
@@ -130,16 +138,10 @@ void TfrmMain::BindControls() {
                                             std::string(name));
     }
   }
-  const std::pair<std::string_view, ClickHandler> handlers[] = {
-      {"TntButton1Click", &TfrmMain::TntButton1Click},
-      {"TntButton2Click", &TfrmMain::TntButton2Click},
-      {"TntButton3Click", &TfrmMain::TntButton3Click}};
   for (const auto& control : controls_->controls()) {
-    const std::string& wanted = control.description->on_click;
-    if (wanted.empty()) continue;
-    for (const auto& [name, handler] : handlers) {
-      if (name == wanted) click_bindings_.emplace_back(control.handle, handler);
-    }
+    const std::optional<zelwindow::Command> command =
+        zelwindow::CommandForHandler(control.description->on_click);
+    if (command) click_bindings_.emplace_back(control.handle, *command);
   }
 }
 
@@ -150,8 +152,7 @@ void TfrmMain::Show(int show_command) {
 
 void TfrmMain::AddLog(const std::u16string& text, bool indented, bool error) {
   const LastErrorKept last_error;
-  log_->Append(netwrite::ShownText(text, indented),
-               error ? kErrorColour : kLineColour);
+  log_->Append(netwrite::ShownText(text, indented), LineColour(error));
 }
 
 std::u16string TfrmMain::PathText() const {
@@ -159,7 +160,8 @@ std::u16string TfrmMain::PathText() const {
 }
 
 void TfrmMain::RunWriteTest() {
-  netwrite::RunWriteTest(PathText(), *this, *file_api_);
+  zelwindow::RunTest(zelwindow::Command::kWriteTest, PathText(), *this,
+                     *file_api_);
 }
 
 void TfrmMain::CheckFileSize(const std::string& file_name,
@@ -168,41 +170,42 @@ void TfrmMain::CheckFileSize(const std::string& file_name,
 }
 
 void TfrmMain::TntButton1Click(HWND) {
-  const BusyCursor busy(*this);
-  const zelwin32::RichLog::Run run(*log_);
-  RunWriteTest();
+  Perform(zelwindow::Command::kWriteTest);
 }
 
-void TfrmMain::TntButton2Click(HWND) {
-  ::SendMessageW(handle_, WM_CLOSE, 0, 0);
-}
+void TfrmMain::TntButton2Click(HWND) { Perform(zelwindow::Command::kClose); }
 
 void TfrmMain::TntButton3Click(HWND) {
-  const zelwin32::RichLog::Run run(*log_);
-  netwrite::RunLimitTest(PathText(), *this, *file_api_);
+  Perform(zelwindow::Command::kLimitTest);
+}
+
+void TfrmMain::Perform(zelwindow::Command command) {
+  if (!zelwindow::IsTest(command)) {
+    ::SendMessageW(handle_, WM_CLOSE, 0, 0);
+    return;
+  }
+  running_ = true;
+  const std::u16string path = PathText();
+  std::optional<std::u16string> message;
+  {
+    std::optional<BusyCursor> busy;
+    if (zelwindow::ShowsBusyCursor(command)) busy.emplace(*this);
+    const zelwin32::RichLog::Run run(*log_);
+    message = zelwindow::RunCatchingException(
+        [&] { zelwindow::RunTest(command, path, *this, *file_api_); },
+        *file_api_);
+  }
+  running_ = false;
+  if (message) zelwin32::ShowExceptionReport(handle_, *message);
 }
 
 void TfrmMain::Click(HWND button) {
   // A run lets sent messages in while it shows its progress; a click among
-  // them must not start a second run inside the first.
+  // them must neither start a second run inside the first nor close the
+  // window under it.
   if (running_) return;
-  for (const auto& [bound, handler] : click_bindings_) {
-    if (bound != button) continue;
-    std::u16string message;
-    bool failed = false;
-    running_ = true;
-    try {
-      (this->*handler)(button);
-    } catch (const std::exception& e) {
-      failed = true;
-      message = zelwin32::FromThreadCodePage(e.what());
-    } catch (...) {
-      failed = true;
-      message = u"Unknown exception";
-    }
-    running_ = false;
-    if (failed) zelwin32::ShowExceptionReport(handle_, message);
-    return;
+  for (const auto& [bound, command] : click_bindings_) {
+    if (bound == button) Perform(command);
   }
 }
 
@@ -213,7 +216,7 @@ void TfrmMain::OnCommand(int id, int code, HWND control) {
     // Enter: the dialog keyboard handling asks the window for its default
     // button. There is none; Enter clicks the button that has the focus.
     const HWND focus = ::GetFocus();
-    for (const auto& [bound, handler] : click_bindings_) {
+    for (const auto& [bound, command] : click_bindings_) {
       if (bound == focus) Click(focus);
     }
   }

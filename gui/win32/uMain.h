@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui/common/form_description.h"
+#include "gui/common/main_form.h"
 #include "gui/win32/form_window.h"
 #include "gui/win32/rich_log.h"
 #include "netwrite/file_api.h"
@@ -57,8 +58,6 @@ class TfrmMain : public netwrite::LogSink {
   void TntButton3Click(HWND sender);
 
  private:
-  using ClickHandler = void (TfrmMain::*)(HWND);
-
   static ATOM RegisterWindowClass(HINSTANCE instance, const char* icon);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w_param,
                                      LPARAM l_param);
@@ -67,9 +66,11 @@ class TfrmMain : public netwrite::LogSink {
   void BindControls();
   void OnCommand(int id, int code, HWND control);
   void OnActivate(bool active);
-  // Runs the button's click handler; an exception that escapes it ends the
-  // run and is shown in the error box, after which the window works on.
+  // Runs the button's click handler.
   void Click(HWND button);
+  // Carries out a button's command. An exception that escapes a test ends
+  // the run and is shown in the error box, after which the window works on.
+  void Perform(zelwindow::Command command);
   std::u16string PathText() const;
 
   // The controls, in the order the window class declares them; created and
@@ -87,7 +88,7 @@ class TfrmMain : public netwrite::LogSink {
   HWND handle_ = nullptr;
   std::unique_ptr<zelwin32::FormControls> controls_;
   std::unique_ptr<zelwin32::RichLog> log_;
-  std::vector<std::pair<HWND, ClickHandler>> click_bindings_;
+  std::vector<std::pair<HWND, zelwindow::Command>> click_bindings_;
   HWND focus_ = nullptr;  // where the focus returns when the window is
                           // activated again
   bool running_ = false;  // a click handler runs

@@ -1,0 +1,141 @@
+#include "gui/common/worker_file_api.h"
+
+#include <utility>
+
+namespace zelwindow {
+
+WorkerFileApi::WorkerFileApi(std::unique_ptr<netwrite::FileApi> inner,
+                             std::function<void()> paint)
+    : inner_(std::move(inner)), paint_(std::move(paint)) {
+  worker_ = std::thread([this] { Serve(); });
+}
+
+WorkerFileApi::~WorkerFileApi() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  job_posted_.notify_one();
+  worker_.join();
+}
+
+void WorkerFileApi::RunOnWorker(const std::function<void()>& job) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  job_ = &job;
+  done_ = false;
+  job_posted_.notify_one();
+  WaitPainting(lock);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void WorkerFileApi::WaitPainting(std::unique_lock<std::mutex>& lock) {
+  while (!job_done_.wait_for(lock, kPaintWhileWaitingEvery,
+                             [this] { return done_; })) {
+    // Painting sends messages and takes time: the worker must be able to
+    // finish meanwhile.
+    lock.unlock();
+    paint_();
+    lock.lock();
+  }
+}
+
+void WorkerFileApi::Serve() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    job_posted_.wait(lock, [this] { return stopping_ || job_ != nullptr; });
+    if (stopping_) return;
+    const std::function<void()>* job = std::exchange(job_, nullptr);
+    lock.unlock();
+    RunJob(*job);
+    lock.lock();
+    done_ = true;
+    job_done_.notify_one();
+  }
+}
+
+void WorkerFileApi::RunJob(const std::function<void()>& job) {
+  std::exception_ptr failure;
+  try {
+    job();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Read before anything else on this thread can change it.
+  const std::int32_t last_error = inner_->LastError();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  failure_ = failure;
+  last_error_ = last_error;
+}
+
+netwrite::OpenResult WorkerFileApi::CreateTestFile(const std::string& name,
+                                                   bool no_buffering) {
+  return OnWorker([&] { return inner_->CreateTestFile(name, no_buffering); });
+}
+
+netwrite::WriteResult WorkerFileApi::Write(netwrite::FileHandle handle,
+                                           const std::byte* buffer,
+                                           std::int32_t n) {
+  return OnWorker([&] { return inner_->Write(handle, buffer, n); });
+}
+
+void WorkerFileApi::Rewind(netwrite::FileHandle handle) {
+  // Moves a position that this machine keeps: it never waits for a server.
+  inner_->Rewind(handle);
+}
+
+netwrite::StepResult WorkerFileApi::Close(netwrite::FileHandle handle) {
+  return OnWorker([&] { return inner_->Close(handle); });
+}
+
+netwrite::StepResult WorkerFileApi::Flush(netwrite::FileHandle handle) {
+  return OnWorker([&] { return inner_->Flush(handle); });
+}
+
+netwrite::ReadBackResult WorkerFileApi::OpenReadBack(const std::string& name) {
+  return OnWorker([&] { return inner_->OpenReadBack(name); });
+}
+
+netwrite::ReadResult WorkerFileApi::Read(netwrite::FileHandle handle,
+                                         std::byte* buffer, std::int32_t n) {
+  return OnWorker([&] { return inner_->Read(handle, buffer, n); });
+}
+
+netwrite::OpenResult WorkerFileApi::OpenExclusiveRead(const std::string& name) {
+  return OnWorker([&] { return inner_->OpenExclusiveRead(name); });
+}
+
+netwrite::SizeResult WorkerFileApi::FileSize(netwrite::FileHandle handle) {
+  return OnWorker([&] { return inner_->FileSize(handle); });
+}
+
+std::int32_t WorkerFileApi::LastError() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return last_error_;
+}
+
+std::string WorkerFileApi::RawSystemMessage(std::int32_t code) {
+  return inner_->RawSystemMessage(code);
+}
+
+std::string WorkerFileApi::FullPathName(const std::string& name) {
+  return inner_->FullPathName(name);
+}
+
+std::string WorkerFileApi::Narrow(std::u16string_view text) {
+  return inner_->Narrow(text);
+}
+
+std::u16string WorkerFileApi::Widen(std::string_view text) {
+  return inner_->Widen(text);
+}
+
+std::unique_ptr<std::byte[]> WorkerFileApi::AllocateBlock(std::int32_t n) {
+  return inner_->AllocateBlock(n);
+}
+
+netwrite::AlignedBlock WorkerFileApi::AllocateAlignedBlock(
+    std::size_t n, std::size_t alignment) {
+  return inner_->AllocateAlignedBlock(n, alignment);
+}
+
+}  // namespace zelwindow
