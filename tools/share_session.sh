@@ -1,7 +1,9 @@
 # Sourced by the docs scripts that need a real share: serves the share
 # tests' Samba fixture with serve_share (loopback smbd, mounted through
 # smbnetfs) for as long as the calling script runs.
-#   start_share BUILD_DIR WORK_DIR   sets share_folder and share_unc
+#   start_share BUILD_DIR WORK_DIR   sets share_folder, share_unc,
+#                                    share_client_pid (the smbnetfs process)
+#                                    and share_backing (the server's folder)
 #   stop_share                       takes it down (safe to call twice)
 share_pid=""
 
@@ -15,7 +17,7 @@ start_share() {
   share_pid=$!
   exec 3>"$work/hold"
   for _ in $(seq 300); do
-    [[ $(wc -l <"$work/share") -ge 2 ]] && break
+    [[ $(wc -l <"$work/share") -ge 4 ]] && break
     if ! kill -0 "$share_pid" 2>/dev/null; then
       echo "serve_share ended before the share was up" >&2
       return 1
@@ -24,6 +26,8 @@ start_share() {
   done
   share_folder="$(sed -n 1p "$work/share")"
   share_unc="$(sed -n 2p "$work/share")"
+  share_client_pid="$(sed -n 3p "$work/share")"
+  share_backing="$(sed -n 4p "$work/share")"
 }
 
 stop_share() {

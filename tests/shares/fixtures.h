@@ -116,6 +116,8 @@ class SmbnetfsMount {
   SmbnetfsMount& operator=(const SmbnetfsMount&) = delete;
 
   const std::string& path() const { return mount_point_; }
+  // The client's process: stopping it makes the share hang.
+  pid_t pid() const { return pid_; }
   const std::string& problem() const { return problem_; }
 
  private:

@@ -1,7 +1,9 @@
 // Serves the share fixture of the share tests by hand: a Samba server with
 // one guest-writable share "public" on loopback, mounted through smbnetfs,
-// for scripts that need a real share (the README's pictures). Prints the
-// share's mounted folder and its UNC name, one per line, then holds both
+// for scripts that need a real share (the README's pictures, the windows'
+// screen tests). Prints the share's mounted folder, its UNC name, the
+// client's process id and the folder that the server stores the share's
+// files in, one per line, then holds both
 // until its standard input closes or it is told to stop, and takes them
 // down again.
 //   serve_share < FIFO      (needs root, smbd and smbnetfs)
@@ -58,6 +60,8 @@ int main() {
 
   std::cout << mount->path() << "/" << server->HostName() << "/public\n"
             << "\\\\" << server->HostName() << "\\public\n"
+            << mount->pid() << "\n"
+            << folder << "\n"
             << std::flush;
   HoldUntilStopped();
   // Client before server, so that the mount does not wait on a dead server.

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/win32/mouse_input.h"
+
 namespace win32_test {
 namespace {
 
@@ -250,31 +252,10 @@ void WindowProcess::Type(std::u16string_view text) const {
   }
 }
 
-namespace {
-
-// A mouse event at a point of the screen, in SendInput's absolute units.
-INPUT MouseInput(POINT point, DWORD buttons) {
-  const int width = ::GetSystemMetrics(SM_CXSCREEN);
-  const int height = ::GetSystemMetrics(SM_CYSCREEN);
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = (point.x * 65535 + width / 2) / (width - 1);
-  input.mi.dy = (point.y * 65535 + height / 2) / (height - 1);
-  input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | buttons;
-  return input;
-}
-
-}  // namespace
-
-void WindowProcess::ClickAt(POINT point) const {
-  INPUT inputs[3] = {MouseInput(point, 0),
-                     MouseInput(point, MOUSEEVENTF_LEFTDOWN),
-                     MouseInput(point, MOUSEEVENTF_LEFTUP)};
-  ::SendInput(3, inputs, sizeof(INPUT));
-}
+void WindowProcess::ClickAt(POINT point) const { win32_test::ClickAt(point); }
 
 void WindowProcess::MoveMouseTo(POINT point) const {
-  INPUT input = MouseInput(point, 0);
+  INPUT input = win32_test::MouseInput(point, 0);
   ::SendInput(1, &input, sizeof(INPUT));
 }
 
