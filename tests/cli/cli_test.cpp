@@ -23,6 +23,7 @@
 #include "tests/sanitizers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_log.h"
+#include "tests/support/latin1_locale.h"
 #include "tests/support/temp_folder_fixture.h"
 
 namespace {
@@ -612,9 +613,7 @@ class LocaleTest : public CliTest,
     char templ[] = "/tmp/zelcli-locales-XXXXXX";
     if (::mkdtemp(templ) == nullptr) return;
     locales_ = templ;
-    const std::string command = "localedef -i en_US -f ISO-8859-1 " + locales_ +
-                                "/en_US.ISO-8859-1 >/dev/null 2>&1";
-    latin1_ready_ = std::system(command.c_str()) == 0;
+    latin1_ready_ = zel_test::BuildLatin1Locale(locales_, "en_US.ISO-8859-1");
   }
   static void TearDownTestSuite() {
     if (!locales_.empty()) fs::remove_all(locales_);

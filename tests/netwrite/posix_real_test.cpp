@@ -22,6 +22,7 @@
 #include "netwrite/write_run.h"
 #include "recording_sink.h"
 #include "tests/support/child_process.h"
+#include "tests/support/latin1_locale.h"
 
 namespace netwrite_test {
 namespace {
@@ -454,9 +455,7 @@ class Latin1LocaleTest : public testing::Test {
         (fs::temp_directory_path() / "zellocale-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) return;
     folder_ = templ;
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + templ +
-                                "/latin1' >/dev/null 2>&1";
-    built_ = std::system(command.c_str()) == 0;
+    built_ = zel_test::BuildLatin1Locale(templ, "latin1");
   }
   static void TearDownTestSuite() { fs::remove_all(folder_); }
   void SetUp() override {
