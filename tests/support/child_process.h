@@ -24,9 +24,12 @@ struct SpawnOptions {
   // NAME=VALUE replaces NAME in this process's environment; a bare NAME
   // removes it.
   std::vector<std::string> env_overrides;
+  // The standard streams: a descriptor of ours, kInherit or kClosed.
   int stdin_fd = kInherit;
   int stdout_fd = kInherit;
   int stderr_fd = kInherit;
+  // A process group of its own, so that the child and whatever it starts
+  // can be ended together.
   bool own_process_group = false;
   // A session of its own with stdin_fd, a terminal, as its controlling
   // terminal.
