@@ -1,9 +1,7 @@
 // zelnettest run as a process: what it prints and how it exits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,6 +21,10 @@
 #include "tests/cli/text_lines.h"
 #include "tests/netwrite/unc_cases.h"
 #include "tests/sanitizers.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_log.h"
+#include "tests/support/latin1_locale.h"
+#include "tests/support/temp_folder_fixture.h"
 
 namespace {
 
@@ -65,117 +67,67 @@ const char* ProgramPath() {
   return other != nullptr && *other != '\0' ? other : ZELNETTEST_PATH;
 }
 
-// Sets up the child's standard output; returns the descriptor the parent
-// reads, or -1 when there is nothing to read.
-pid_t ForkWithStdout(Stdout kind, int& out_fd) {
-  out_fd = -1;
-  if (kind == Stdout::kTerminal)
-    return ::forkpty(&out_fd, nullptr, nullptr, nullptr);
-  int pipe_fds[2] = {-1, -1};
-  if (kind == Stdout::kPipe || kind == Stdout::kPipeWithoutReader) {
-    if (::pipe(pipe_fds) != 0) return -1;
-    // Without a reader from the start: no race with the child's writes.
-    if (kind == Stdout::kPipeWithoutReader) ::close(pipe_fds[0]);
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    switch (kind) {
-      case Stdout::kPipe:
-        ::close(pipe_fds[0]);
-        [[fallthrough]];
-      case Stdout::kPipeWithoutReader:
-        ::dup2(pipe_fds[1], STDOUT_FILENO);
-        ::close(pipe_fds[1]);
-        break;
-      case Stdout::kFullDevice:
-        ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
-        break;
-      case Stdout::kClosed:
-        ::close(STDOUT_FILENO);
-        break;
-      case Stdout::kTerminal:
-        break;
+// The child's own standard output when the test does not read it: -1 when
+// it does (kPipe, kTerminal).
+int StdoutNotRead(Stdout kind) {
+  switch (kind) {
+    case Stdout::kFullDevice:
+      return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stdout::kClosed:
+      return zel_test::kClosed;
+    case Stdout::kPipeWithoutReader: {
+      // Without a reader from the start: no race with the child's writes.
+      int pipe_fds[2] = {-1, -1};
+      if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+      ::close(pipe_fds[0]);
+      return pipe_fds[1];
     }
-    return 0;
+    case Stdout::kPipe:
+    case Stdout::kTerminal:
+      break;
   }
-  if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
-  if (kind == Stdout::kPipe) out_fd = pipe_fds[0];
-  return pid;
-}
-
-// In the child: runs zelnettest with the arguments (under the prefix).
-[[noreturn]] void ExecZelnettest(const std::vector<std::string>& args,
-                                 const std::vector<std::string>& prefix = {}) {
-  ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
-  std::vector<char*> argv;
-  for (const std::string& arg : prefix)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(const_cast<char*>(ProgramPath()));
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
-}
-
-// A child's status as a shell shows it: a signal as 128 + its number.
-int ShellStatus(int status) {
-  return WIFEXITED(status)     ? WEXITSTATUS(status)
-         : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                               : -1;
+  return -1;
 }
 
 // Runs zelnettest with the arguments; standard output as asked, standard
-// error through a file, standard input closed when asked. A prefix (such
-// as a tracer and its options) runs the program under it.
+// input closed when asked. A prefix (such as a tracer and its options)
+// runs the program under it.
 Outcome RunZelnettest(const std::vector<std::string>& args,
                       Stdout stdout_kind = Stdout::kPipe,
                       const std::vector<std::string>& env = {},
                       bool close_stdin = false,
                       rlim_t address_space = RLIM_INFINITY,
                       const std::vector<std::string>& prefix = {}) {
-  char err_name[] = "/tmp/zelnettest-err-XXXXXX";
-  const int err_fd = ::mkstemp(err_name);
-  int out_fd = -1;
-  const pid_t pid = ForkWithStdout(stdout_kind, out_fd);
-  if (pid == 0) {
-    ::dup2(err_fd, STDERR_FILENO);
-    if (close_stdin) ::close(STDIN_FILENO);
-    const rlimit limit = {address_space, address_space};
-    ::setrlimit(RLIMIT_AS, &limit);
-    ::unsetenv("NO_COLOR");
-    for (const std::string& setting : env) ::putenv(strdup(setting.c_str()));
-    ExecZelnettest(args, prefix);
+  zel_test::RunOptions options;
+  options.spawn.default_sigpipe = true;  // as a shell starts a program
+  options.spawn.env_overrides = {"NO_COLOR"};
+  options.spawn.env_overrides.insert(options.spawn.env_overrides.end(),
+                                     env.begin(), env.end());
+  if (close_stdin) options.spawn.stdin_fd = zel_test::kClosed;
+  if (address_space != RLIM_INFINITY) {
+    options.spawn.address_space = address_space;
   }
-  Outcome outcome;
-  if (out_fd >= 0) {
-    outcome.out = ReadAll(out_fd);
-    ::close(out_fd);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.status = ShellStatus(status);
-  ::lseek(err_fd, 0, SEEK_SET);
-  outcome.err = ReadAll(err_fd);
-  ::close(err_fd);
-  ::unlink(err_name);
-  return outcome;
+  options.capture_stdout =
+      stdout_kind == Stdout::kPipe || stdout_kind == Stdout::kTerminal;
+  options.stdout_on_terminal = stdout_kind == Stdout::kTerminal;
+  const int not_read = StdoutNotRead(stdout_kind);
+  if (!options.capture_stdout) options.spawn.stdout_fd = not_read;
+
+  std::vector<std::string> argv = prefix;
+  argv.push_back(ProgramPath());
+  argv.insert(argv.end(), args.begin(), args.end());
+  const zel_test::RunResult run = zel_test::Run(argv, options);
+  if (not_read >= 0) ::close(not_read);
+  return Outcome{run.ShellStatus(), run.out, run.err};
 }
 
 using cli_test::Lines;
 using cli_test::LinesBeforeFolder;
 
-class CliTest : public testing::Test {
+class CliTest : public zel_test::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string templ = "/dev/shm/zelcli-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  CliTest() : TempFolderTest("zelcli") {}
   std::string Missing() const { return (dir_ / "missing").string(); }
-
-  fs::path dir_;
 };
 
 TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
@@ -201,23 +153,15 @@ TEST_F(CliTest, WriteTestOnTmpfsPrintsTheWholeLogAndExitsZero) {
 TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
   const Outcome run = RunZelnettest({"write", Missing()});
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> expected = {
-      "",
-      "Creating buffered test file on network drive",
-      "    Invalid file handle returned: 4294967295",
-      "    Error 2: No such file or directory",
-      "",
-      "Comparing file size",
-      "    Cannot open file \"" + Missing() +
-          "/zeltest0.txt\". No such file or directory",
-      "",
-      "Creating non-buffered test file on network drive",
-      "    Invalid file handle returned: 4294967295",
-      "    Error 2: No such file or directory",
-      "",
-      "Comparing file size",
-      "    Cannot open file \"" + Missing() +
-          "/zeltest1.txt\". No such file or directory",
+  const std::string no_such_file = "No such file or directory";
+  zel_test::ExpectedLog log;
+  for (const int file : {0, 1}) {
+    log.NotCreated(file, "Error 2: " + no_such_file)
+        .SizeOpenFailed(Missing() + "/zeltest" + std::to_string(file) + ".txt",
+                        no_such_file);
+  }
+  std::vector<std::string> expected = zel_test::PlainLines(log.lines());
+  const std::vector<std::string> summaries = {
       "",
       "Summary: zeltest0.txt (buffered): not created, error 2: No such file "
       "or directory; size not checked: Cannot open file \"" +
@@ -225,6 +169,7 @@ TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
       "Summary: zeltest1.txt (unbuffered): not created, error 2: No such "
       "file or directory; size not checked: Cannot open file \"" +
           Missing() + "/zeltest1.txt\". No such file or directory"};
+  expected.insert(expected.end(), summaries.begin(), summaries.end());
   EXPECT_EQ(LinesBeforeFolder(run.out), expected);
 }
 
@@ -668,9 +613,7 @@ class LocaleTest : public CliTest,
     char templ[] = "/tmp/zelcli-locales-XXXXXX";
     if (::mkdtemp(templ) == nullptr) return;
     locales_ = templ;
-    const std::string command = "localedef -i en_US -f ISO-8859-1 " + locales_ +
-                                "/en_US.ISO-8859-1 >/dev/null 2>&1";
-    latin1_ready_ = std::system(command.c_str()) == 0;
+    latin1_ready_ = zel_test::BuildLatin1Locale(locales_, "en_US.ISO-8859-1");
   }
   static void TearDownTestSuite() {
     if (!locales_.empty()) fs::remove_all(locales_);
@@ -792,20 +735,25 @@ class SignalTest : public CliTest,
 // Waits for the child for up to `seconds`; its shell status, or -1 when
 // it is still alive (it is then killed).
 int WaitAtMost(pid_t pid, int seconds) {
-  int status = 0;
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return ShellStatus(status);
-    ::usleep(100 * 1000);
+  if (const std::optional<int> status =
+          zel_test::WaitFor(pid, std::chrono::seconds(seconds))) {
+    return zel_test::ShellStatus(*status);
   }
   ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
+  zel_test::WaitForEnd(pid);
   return -1;
 }
 
 TEST_P(SignalTest, LogBeforeTheSignalGoesOutThenTheSignalEnds) {
-  int out_fd = -1;
-  const pid_t pid = ForkWithStdout(Stdout::kPipe, out_fd);
-  if (pid == 0) ExecZelnettest({"limit", dir_.string()});
+  int pipe_fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  zel_test::SpawnOptions options;
+  options.stdout_fd = pipe_fds[1];
+  options.default_sigpipe = true;
+  const pid_t pid =
+      zel_test::Spawn({ProgramPath(), "limit", dir_.string()}, options);
+  ::close(pipe_fds[1]);
+  const int out_fd = pipe_fds[0];
   ASSERT_GT(pid, 0);
   const bool logged = WaitForTheLastBlock();
   ::kill(pid, GetParam().signal_number);

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "cli/printer.h"
 #include "cli/standard_streams.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -152,8 +152,7 @@ TEST(LiveOutputTest, ClosedFromTheStartRefusesTheFirstLine) {
 TEST(LiveOutputTest, TerminationSignalWritesWhatHasGatheredFirst) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     Pipe pipe;
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t child = zel_test::ForkRunning([&] {
       pipe.CloseReadEnd();
       ::alarm(10);  // should the signal be lost, the child still ends
       cli::HoldTerminationSignals();
@@ -162,16 +161,15 @@ TEST(LiveOutputTest, TerminationSignalWritesWhatHasGatheredFirst) {
       out.Put("Writing block (512)\n");
       ::kill(::getpid(), signal_number);
       ::pause();  // as a run blocked in a write that hangs
-      ::_exit(0);
-    }
+      return 0;
+    });
     pipe.CloseWriteEnd();
     std::string received;
     char buffer[256];
     for (ssize_t n; (n = ::read(pipe.read_end(), buffer, sizeof buffer)) > 0;) {
       received.append(buffer, static_cast<std::size_t>(n));
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = zel_test::WaitForEnd(child);
     EXPECT_EQ(received, "Writing block (512)\n") << signal_number;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
         << signal_number;

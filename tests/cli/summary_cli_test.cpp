@@ -16,16 +16,12 @@
 
 #include "tests/cli/text_lines.h"
 #include "tests/sanitizers.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,58 +30,40 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// Runs a program (found in PATH) with standard output and error in files.
-Outcome RunProgram(const std::vector<std::string>& argv,
-                   const fs::path& scratch) {
-  const fs::path out = scratch / "stdout";
-  const fs::path err = scratch / "stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out_fd, STDOUT_FILENO);
-    ::dup2(err_fd, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadFile(out);
-  outcome.err = ReadFile(err);
-  return outcome;
-}
-
 using cli_test::Lines;
 using cli_test::LinesBeforeFolder;
+using zel_test::RunResult;
 
-class SummaryCliTest : public testing::Test {
+class SummaryCliTest : public zel_test::TempFolderTest {
  protected:
+  SummaryCliTest() : TempFolderTest("zelsummary") {}
   void SetUp() override {
-    std::string templ = "/dev/shm/zelsummary-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     scratch_ = dir_ / "scratch";
     folder_ = dir_ / "folder";
     fs::create_directory(scratch_);
     fs::create_directory(folder_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome Zelnettest(std::vector<std::string> args) {
+  RunResult Zelnettest(std::vector<std::string> args) {
     args.insert(args.begin(), ZELNETTEST_PATH);
-    return RunProgram(args, scratch_);
+    return zel_test::Run(args);
   }
 
-  fs::path dir_;
   fs::path scratch_;
   fs::path folder_;
+};
+
+// A test whose case names the test to run and whether its folder exists.
+template <typename Case>
+class RunCaseTest : public SummaryCliTest,
+                    public testing::WithParamInterface<Case> {
+ protected:
+  // The folder the case's run is given.
+  std::string CaseFolder() const {
+    return (this->GetParam().missing ? folder_ / "missing" : folder_).string();
+  }
 };
 
 struct QuietCase {
@@ -98,19 +76,17 @@ struct QuietCase {
 // Shown in the test list and in failure messages.
 void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
 
-class QuietTest : public SummaryCliTest,
-                  public testing::WithParamInterface<QuietCase> {};
+using QuietTest = RunCaseTest<QuietCase>;
 
 // -q prints the summary alone, and exits as the full run does.
 TEST_P(QuietTest, OnlyTheSummaryAndTheSameExitStatus) {
-  const std::string folder =
-      GetParam().missing ? (folder_ / "missing").string() : folder_.string();
-  const Outcome full = Zelnettest({GetParam().test, folder});
-  const Outcome quiet = Zelnettest({"--quiet", GetParam().test, folder});
-  const Outcome q = Zelnettest({"-q", GetParam().test, folder});
+  const std::string folder = CaseFolder();
+  const RunResult full = Zelnettest({GetParam().test, folder});
+  const RunResult quiet = Zelnettest({"--quiet", GetParam().test, folder});
+  const RunResult q = Zelnettest({"-q", GetParam().test, folder});
 
-  EXPECT_EQ(quiet.status, GetParam().status) << quiet.err;
-  EXPECT_EQ(full.status, GetParam().status);
+  EXPECT_EQ(quiet.ExitCode(), GetParam().status) << quiet.err;
+  EXPECT_EQ(full.ExitCode(), GetParam().status);
   const std::vector<std::string> lines = LinesBeforeFolder(quiet.out);
   ASSERT_EQ(lines.size(), 2u) << quiet.out;
   EXPECT_EQ(lines[0], GetParam().first);
@@ -200,18 +176,16 @@ struct JsonCase {
 // Shown in the test list and in failure messages.
 void PrintTo(const JsonCase& c, std::ostream* out) { *out << c.name; }
 
-class JsonSummaryTest : public SummaryCliTest,
-                        public testing::WithParamInterface<JsonCase> {};
+using JsonSummaryTest = RunCaseTest<JsonCase>;
 
 TEST_P(JsonSummaryTest, ParsesWithTheNamedFields) {
-  const std::string folder =
-      GetParam().missing ? (folder_ / "missing").string() : folder_.string();
-  const Outcome run = Zelnettest({"--json", GetParam().test, folder});
+  const std::string folder = CaseFolder();
+  const RunResult run = Zelnettest({"--json", GetParam().test, folder});
   const fs::path json = scratch_ / "run.json";
   std::ofstream(json) << run.out;
-  const Outcome check = RunProgram(
-      {"python3", "-c", kCheckJson, json.string(), GetParam().test}, scratch_);
-  ASSERT_EQ(check.status, 0) << check.err << run.out;
+  const RunResult check = zel_test::Run(
+      {"python3", "-c", kCheckJson, json.string(), GetParam().test});
+  ASSERT_EQ(check.ExitCode(), 0) << check.err << run.out;
   EXPECT_NE(check.out.find(GetParam().facts), std::string::npos) << check.out;
 }
 
@@ -250,18 +224,17 @@ TEST_F(SummaryCliTest, ChartParsesAsXmlAndRenders) {
   for (const char* test : {"limit", "write"}) {
     SCOPED_TRACE(test);
     const fs::path chart = scratch_ / (std::string(test) + ".svg");
-    const Outcome run =
+    const RunResult run =
         Zelnettest({"-q", "--plot", chart.string(), test, odd.string()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    const Outcome xml =
-        RunProgram({"xmllint", "--noout", chart.string()}, scratch_);
-    EXPECT_EQ(xml.status, 0) << xml.err;
+    EXPECT_EQ(run.ExitCode(), 0) << run.err;
+    const RunResult xml = zel_test::Run({"xmllint", "--noout", chart.string()});
+    EXPECT_EQ(xml.ExitCode(), 0) << xml.err;
     EXPECT_NE(ReadFile(chart).find("a&amp;&lt;b&gt;\\x1B[2J"),
               std::string::npos);
     const fs::path png = scratch_ / (std::string(test) + ".png");
-    const Outcome render = RunProgram(
-        {"rsvg-convert", chart.string(), "-o", png.string()}, scratch_);
-    ASSERT_EQ(render.status, 0) << render.err;
+    const RunResult render =
+        zel_test::Run({"rsvg-convert", chart.string(), "-o", png.string()});
+    ASSERT_EQ(render.ExitCode(), 0) << render.err;
     // PNG: the signature, then IHDR with the width and height.
     const std::string picture = ReadFile(png);
     ASSERT_GT(picture.size(), 24u);
@@ -273,9 +246,9 @@ TEST_F(SummaryCliTest, ChartParsesAsXmlAndRenders) {
 
 TEST_F(SummaryCliTest, PlotEqualsFormTakesTheFileToo) {
   const fs::path chart = scratch_ / "c.svg";
-  const Outcome run =
+  const RunResult run =
       Zelnettest({"--plot=" + chart.string(), "-q", "write", folder_});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
   EXPECT_EQ(ReadFile(chart).rfind("<?xml", 0), 0u);
 }
 
@@ -283,8 +256,8 @@ TEST_F(SummaryCliTest, PlotEqualsFormTakesTheFileToo) {
 // is written to the folder.
 TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
   const std::string chart = (dir_ / "no" / "such" / "c.svg").string();
-  const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
-  EXPECT_EQ(run.status, 2);
+  const RunResult run = Zelnettest({"--plot", chart, "limit", folder_});
+  EXPECT_EQ(run.ExitCode(), 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" + chart +
                          "': No such file or directory\n");
@@ -299,14 +272,14 @@ TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
   const fs::path chart = scratch_ / "c.svg";
   constexpr long kStep = 256 * 1024;
   for (long limit = 4 << 20; limit <= 64 << 20; limit += kStep) {
-    const Outcome run =
-        RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
-                    "--plot", chart.string(), "write", folder_.string()},
-                   scratch_);
+    const RunResult run = zel_test::Run(
+        {"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH, "--plot",
+         chart.string(), "write", folder_.string()});
     // Too small to start at all (said as such, with status 3).
-    if (run.status != 0 && run.status != 1 && run.status != 3) continue;
+    if (run.ExitCode() != 0 && run.ExitCode() != 1 && run.ExitCode() != 3)
+      continue;
     if (run.err.rfind("zelnettest: cannot start: ", 0) == 0) continue;
-    ASSERT_EQ(run.status, 3) << "at " << limit << ": " << run.out;
+    ASSERT_EQ(run.ExitCode(), 3) << "at " << limit << ": " << run.out;
     EXPECT_EQ(run.err, "zelnettest: std::bad_alloc\n");
     EXPECT_EQ(run.out.find("Summary: "), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(chart));
@@ -319,8 +292,8 @@ TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
 // byte of it reaches the terminal as a control character.
 TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
   const std::string chart = (dir_ / "no\x1b[2J").string() + "/c.svg";
-  const Outcome run = Zelnettest({"--plot", chart, "limit", folder_});
-  EXPECT_EQ(run.status, 2);
+  const RunResult run = Zelnettest({"--plot", chart, "limit", folder_});
+  EXPECT_EQ(run.ExitCode(), 2);
   EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" +
                          (dir_ / "no\\x1B[2J").string() +
                          "/c.svg': No such file or directory\n");
@@ -331,16 +304,16 @@ TEST_F(SummaryCliTest, UnwritableChartPathIsShownEscaped) {
 TEST_F(SummaryCliTest, SummaryIntoAFullOutputExitsFour) {
   const std::string command = std::string(ZELNETTEST_PATH) + " -q write '" +
                               folder_.string() + "' >/dev/full";
-  const Outcome run = RunProgram({"sh", "-c", command}, scratch_);
-  EXPECT_EQ(run.status, 4) << run.err;
+  const RunResult run = zel_test::Run({"sh", "-c", command});
+  EXPECT_EQ(run.ExitCode(), 4) << run.err;
   EXPECT_NE(run.err.find("zelnettest: cannot write standard output: "),
             std::string::npos)
       << run.err;
 }
 
 TEST_F(SummaryCliTest, PlotWithoutAFileIsAUsageError) {
-  const Outcome run = Zelnettest({"limit", folder_, "--plot"});
-  EXPECT_EQ(run.status, 2);
+  const RunResult run = Zelnettest({"limit", folder_, "--plot"});
+  EXPECT_EQ(run.ExitCode(), 2);
   EXPECT_NE(run.err.find("--plot needs a FILE"), std::string::npos);
 }
 
@@ -384,11 +357,10 @@ TEST_P(RefusedChartTest, EndsBeforeTheRunWithTheReason) {
   }
   // Run in the test's folder: a name the program cannot resolve must not
   // turn into a file of the current folder.
-  const Outcome run =
-      RunProgram({"timeout", "20", "env", "-C", dir_.string(), ZELNETTEST_PATH,
-                  "--plot", chart, "limit", folder_.string()},
-                 scratch_);
-  EXPECT_EQ(run.status, 2) << run.err;
+  const RunResult run = zel_test::Run({"timeout", "20", "env", "-C",
+                                       dir_.string(), ZELNETTEST_PATH, "--plot",
+                                       chart, "limit", folder_.string()});
+  EXPECT_EQ(run.ExitCode(), 2) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "zelnettest: cannot create the chart file '" + chart +
                          "': " + GetParam().reason + "\n");
@@ -438,20 +410,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SummaryCliTest, InterruptedRunKeepsTheOldChart) {
   const fs::path chart = scratch_ / "c.svg";
   std::ofstream(chart) << "the old chart";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::execl(ZELNETTEST_PATH, ZELNETTEST_PATH, "--plot", chart.c_str(), "limit",
-            folder_.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  zel_test::SpawnOptions options;
+  options.stdout_fd = null_fd;
+  const pid_t pid = zel_test::Spawn(
+      {ZELNETTEST_PATH, "--plot", chart.string(), "limit", folder_.string()},
+      options);
+  ::close(null_fd);
+  ASSERT_GT(pid, 0);
   for (int i = 0; i < 400 && !fs::exists(folder_ / "zeltest0.txt"); ++i) {
     ::usleep(5 * 1000);
   }
   ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = zel_test::WaitForEnd(pid);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
   EXPECT_EQ(ReadFile(chart), "the old chart");
   std::vector<std::string> names;
@@ -462,9 +433,9 @@ TEST_F(SummaryCliTest, InterruptedRunKeepsTheOldChart) {
 
   const fs::path link = scratch_ / "link.svg";
   fs::create_symlink(chart, link);
-  const Outcome run =
+  const RunResult run =
       Zelnettest({"-q", "--plot", link.string(), "write", folder_.string()});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFile(chart).rfind("<?xml", 0), 0u);
 }
@@ -476,15 +447,15 @@ TEST_F(SummaryCliTest, RunEndedByAnErrorKeepsTheOldChart) {
   const fs::path chart = scratch_ / "c.svg";
   std::ofstream(chart) << "the old chart";
   for (long limit = 4 << 20; limit <= 64 << 20; limit += 256 * 1024) {
-    const Outcome run =
-        RunProgram({"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH,
-                    "--plot", chart.string(), "write", folder_.string()},
-                   scratch_);
-    if (run.status != 3 || run.err != "zelnettest: std::bad_alloc\n") continue;
+    const RunResult run = zel_test::Run(
+        {"prlimit", "--as=" + std::to_string(limit), ZELNETTEST_PATH, "--plot",
+         chart.string(), "write", folder_.string()});
+    if (run.ExitCode() != 3 || run.err != "zelnettest: std::bad_alloc\n")
+      continue;
     EXPECT_EQ(ReadFile(chart), "the old chart");
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch_),
                             fs::directory_iterator()),
-              3);  // the chart, standard output and standard error
+              1);  // the chart alone
     return;
   }
   FAIL() << "no address space limit ended the run with std::bad_alloc";

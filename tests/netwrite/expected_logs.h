@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recording_sink.h"
+#include "tests/support/expected_log.h"
 
 namespace netwrite_test {
 
@@ -14,35 +15,26 @@ inline void Append(std::vector<Line>& to, const std::vector<Line>& lines) {
 }
 
 inline Line CreationLine(int file_index) {
-  return Head(file_index == 0
-                  ? "Creating buffered test file on network drive"
-                  : "Creating non-buffered test file on network drive");
+  return Head(zel_test::CreationText(file_index));
 }
 
-inline std::string Writing(long long n) {
-  return "Writing block (" + std::to_string(n) + ")";
-}
+inline std::string Writing(long long n) { return zel_test::WritingText(n); }
 
 // One write-test file whose creation and five blocks all went through.
 inline std::vector<Line> WrittenFile(int file_index) {
-  std::vector<Line> lines = {Blank(), CreationLine(file_index),
-                             Step("File created.")};
-  for (const long long n : {1024, 1048576, 2097152, 3145728, 4194304}) {
-    Append(lines, {Step(Writing(n)), Step("Block written.")});
-  }
-  Append(lines, {Blank(), Head("Comparing file size"),
-                 Step("File size is consistent.")});
-  return lines;
+  return zel_test::ExpectedLog()
+      .Created(file_index)
+      .AllWriteBlocks()
+      .SizeConsistent()
+      .lines();
 }
 
 // One limit-test file whose blocks 1..count all went through.
 inline std::vector<Line> LimitFile(int file_index, int count) {
-  std::vector<Line> lines = {Blank(), CreationLine(file_index),
-                             Step("File created.")};
-  for (int block = 1; block <= count; ++block) {
-    Append(lines, {Step(Writing(block * 512LL)), Step("Block written.")});
-  }
-  return lines;
+  return zel_test::ExpectedLog()
+      .Created(file_index)
+      .LimitBlocksUpTo(count)
+      .lines();
 }
 
 }  // namespace netwrite_test

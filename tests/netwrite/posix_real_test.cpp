@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -22,6 +21,8 @@
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
 #include "recording_sink.h"
+#include "tests/support/child_process.h"
+#include "tests/support/latin1_locale.h"
 
 namespace netwrite_test {
 namespace {
@@ -147,16 +148,15 @@ class HeldFile {
   explicit HeldFile(const fs::path& path) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    pid_ = zel_test::ForkRunning([&] {
       ::close(release_[1]);  // so that the parent's close ends the read
       const int fd = ::open(path.c_str(), O_RDWR);
       const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
       char byte = held ? 'y' : 'n';
       (void)!::write(ready[1], &byte, 1);
       (void)!::read(release_[0], &byte, 1);
-      ::_exit(0);
-    }
+      return 0;
+    });
     char byte = 'n';
     (void)!::read(ready[0], &byte, 1);
     held_ = byte == 'y';
@@ -166,7 +166,7 @@ class HeldFile {
   ~HeldFile() {
     ::close(release_[1]);
     ::close(release_[0]);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) zel_test::WaitForEnd(pid_);
   }
   bool held() const { return held_; }
 
@@ -455,9 +455,7 @@ class Latin1LocaleTest : public testing::Test {
         (fs::temp_directory_path() / "zellocale-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) return;
     folder_ = templ;
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + templ +
-                                "/latin1' >/dev/null 2>&1";
-    built_ = std::system(command.c_str()) == 0;
+    built_ = zel_test::BuildLatin1Locale(templ, "latin1");
   }
   static void TearDownTestSuite() { fs::remove_all(folder_); }
   void SetUp() override {

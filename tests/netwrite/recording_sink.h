@@ -3,27 +3,17 @@
 #define TESTS_NETWRITE_RECORDING_SINK_H_
 
 #include <cstddef>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "netwrite/log_sink.h"
+#include "tests/support/expected_log.h"
 
 namespace netwrite_test {
 
-struct Line {
-  std::string text;  // ASCII in these tests; other characters as '?'
-  bool indented = false;
-  bool error = false;
-
-  bool operator==(const Line&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Line& line) {
-  return out << (line.indented ? "    " : "") << '"' << line.text << '"'
-             << (line.error ? " [red]" : "");
-}
+// ASCII in these tests; other characters as '?'.
+using Line = zel_test::LogLine;
 
 // Shorthands for expected logs.
 inline Line Blank() { return {"", false, false}; }

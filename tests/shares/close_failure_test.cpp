@@ -9,13 +9,19 @@
 #include <memory>
 #include <string>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::SameLog;
+using zel_test::WholeLimitLog;
+using zel_test::WholeWriteLog;
+
 namespace {
 
 const std::string kIoError = "Error 5: Input/output error";
@@ -25,25 +31,12 @@ ExpectedLog LimitLogWithFailedCloses() { return WholeLimitLog(kIoError); }
 
 struct CloseCase {
   const char* test;
+  const char* mode;  // of damaging_fs
   ExpectedLog (*expected)();
 };
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.test; }
 
-class CloseFailureTest : public testing::TestWithParam<CloseCase> {
- protected:
-  void SetUp() override {
-    const std::string missing = LocalPrerequisite();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(scratch_.problem(), "");
-    mount_ = std::make_unique<DamagingMount>(
-        "eio-close", scratch_.path() + "/backing", scratch_.path() + "/mnt");
-    if (!mount_->problem().empty()) GTEST_SKIP() << mount_->problem();
-  }
-  void TearDown() override { mount_.reset(); }
-
-  Scratch scratch_;
-  std::unique_ptr<DamagingMount> mount_;
-};
+using CloseFailureTest = DamagingMountTest<CloseCase>;
 
 TEST_P(CloseFailureTest, ErrorLineWhereTheCloseHappensAndInTheSummary) {
   const RunResult run = RunZelnettest(GetParam().test, mount_->path());
@@ -69,8 +62,8 @@ TEST_P(CloseFailureTest, ErrorLineWhereTheCloseHappensAndInTheSummary) {
 
 INSTANTIATE_TEST_SUITE_P(
     WriteAndLimit, CloseFailureTest,
-    testing::Values(CloseCase{"write", WriteLogWithFailedCloses},
-                    CloseCase{"limit", LimitLogWithFailedCloses}),
+    testing::Values(CloseCase{"write", "eio-close", WriteLogWithFailedCloses},
+                    CloseCase{"limit", "eio-close", LimitLogWithFailedCloses}),
     [](const auto& info) { return std::string(info.param.test); });
 
 }  // namespace

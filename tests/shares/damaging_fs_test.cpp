@@ -184,22 +184,7 @@ Outcome WriteThrough(const std::string& path, const WriteWay& way) {
   return outcome;
 }
 
-class DamagingFsTest : public testing::TestWithParam<DamageCase> {
- protected:
-  void SetUp() override {
-    const std::string missing = LocalPrerequisite();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(scratch_.problem(), "");
-    mount_ = std::make_unique<DamagingMount>(GetParam().mode,
-                                             scratch_.path() + "/backing",
-                                             scratch_.path() + "/mnt");
-    if (!mount_->problem().empty()) GTEST_SKIP() << mount_->problem();
-  }
-  void TearDown() override { mount_.reset(); }
-
-  Scratch scratch_;
-  std::unique_ptr<DamagingMount> mount_;
-};
+using DamagingFsTest = DamagingMountTest<DamageCase>;
 
 TEST_P(DamagingFsTest, StoresThePatternAsTheModeSays) {
   const DamageCase& damage = GetParam();

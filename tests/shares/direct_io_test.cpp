@@ -15,13 +15,21 @@
 #include <string>
 
 #include "tests/sanitizers.h"
-#include "tests/shares/expected_log.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::kLimitBlocks;
+using zel_test::kLimitUnit;
+using zel_test::kWriteBlocks;
+using zel_test::kWriteTotal;
+using zel_test::SameLog;
+
 namespace {
 
 const std::string kRefused = "Error 22: Invalid argument";
@@ -33,25 +41,17 @@ RunResult RunWithUnalignedBlocks(const std::string& test,
   return RunZelnettest(test, folder, options);
 }
 
-class SectorDiskTest : public testing::Test {
+class SectorDiskTest : public MountTest<SectorDiskMount> {
  protected:
   void SetUp() override {
     if (zel_test::kAddressSanitizer) GTEST_SKIP() << zel_test::kNoHeapPlacement;
-    const std::string missing = MissingPrerequisite({"losetup", "mkfs.ext4"});
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(scratch_.problem(), "");
-    disk_ = std::make_unique<SectorDiskMount>(scratch_.path() + "/disk.img",
-                                              scratch_.path() + "/disk");
-    if (!disk_->problem().empty()) GTEST_SKIP() << disk_->problem();
+    MountOrSkip({"losetup", "mkfs.ext4"}, scratch_.path() + "/disk.img",
+                scratch_.path() + "/disk");
   }
-  void TearDown() override { disk_.reset(); }
-
-  Scratch scratch_;
-  std::unique_ptr<SectorDiskMount> disk_;
 };
 
 TEST_F(SectorDiskTest, WriteTestReportsEveryUnbufferedBlockRefused) {
-  const RunResult run = RunWithUnalignedBlocks("write", disk_->path());
+  const RunResult run = RunWithUnalignedBlocks("write", mount_->path());
 
   ExpectedLog expected;
   expected.Created(0).AllWriteBlocks().SizeConsistent();
@@ -60,21 +60,21 @@ TEST_F(SectorDiskTest, WriteTestReportsEveryUnbufferedBlockRefused) {
   expected.SizeConsistent();  // nothing written, nothing expected
   EXPECT_TRUE(SameLog(run.lines, expected.lines()));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FileSizeOf(disk_->path() + "/zeltest0.txt"), kWriteTotal);
-  EXPECT_EQ(FileSizeOf(disk_->path() + "/zeltest1.txt"), 0);
+  EXPECT_EQ(FileSizeOf(mount_->path() + "/zeltest0.txt"), kWriteTotal);
+  EXPECT_EQ(FileSizeOf(mount_->path() + "/zeltest1.txt"), 0);
 }
 
 TEST_F(SectorDiskTest, LimitTestStopsTheUnbufferedFileAtItsFirstBlock) {
-  const RunResult run = RunWithUnalignedBlocks("limit", disk_->path());
+  const RunResult run = RunWithUnalignedBlocks("limit", mount_->path());
 
   ExpectedLog expected;
   expected.Created(0).LimitBlocksUpTo(kLimitBlocks);
   expected.Created(1).Failed(kLimitUnit, -1, kRefused);
   EXPECT_TRUE(SameLog(run.lines, expected.lines()));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FileSizeOf(disk_->path() + "/zeltest0.txt"),
+  EXPECT_EQ(FileSizeOf(mount_->path() + "/zeltest0.txt"),
             kLimitBlocks * kLimitUnit);
-  EXPECT_EQ(FileSizeOf(disk_->path() + "/zeltest1.txt"), 0);
+  EXPECT_EQ(FileSizeOf(mount_->path() + "/zeltest1.txt"), 0);
 }
 
 }  // namespace

@@ -409,8 +409,7 @@ FileHolder::FileHolder(const std::string& path) {
     ::close(ready[1]);
     return;
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  pid_ = zel_test::ForkRunning([&] {
     // The child: open and lock as the tool does, report, then hold until
     // the parent closes its end of the release pipe (or dies).
     ::close(ready[0]);
@@ -422,8 +421,8 @@ FileHolder::FileHolder(const std::string& path) {
     char byte;
     while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
     }
-    ::_exit(0);
-  }
+    return 0;
+  });
   ::close(ready[1]);
   ::close(release[0]);
   release_fd_ = release[1];

@@ -4,12 +4,18 @@
 
 #include <string>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::kWriteBlocks;
+using zel_test::Log;
+using zel_test::SameLog;
+
 namespace {
 
 constexpr char kDiskSize[] = "3m";

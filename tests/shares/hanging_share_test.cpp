@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,11 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::kLimitUnit;
+using zel_test::LogLine;
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -122,8 +126,7 @@ TEST_F(ShareTest, LineAnnouncingAHangingWriteIsOutDuringTheHang) {
     // The run is held while the client stops, so that its next write
     // surely meets a stopped client.
     ::kill(pid, SIGSTOP);
-    int status = 0;
-    ::waitpid(pid, &status, WUNTRACED);
+    zel_test::WaitUntilStopped(pid);
     hanging = true;
     thawer = std::thread([&, pid] {
       FrozenClient frozen(client);

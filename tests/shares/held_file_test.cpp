@@ -5,13 +5,18 @@
 
 #include <string>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::kLimitBlocks;
+using zel_test::SameLog;
+
 namespace {
 
 const std::string kBusyText = "Device or resource busy";

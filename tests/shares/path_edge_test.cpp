@@ -13,13 +13,21 @@
 #include <utility>
 #include <vector>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::kLimitBlocks;
+using zel_test::kLimitUnit;
+using zel_test::kWriteTotal;
+using zel_test::Log;
+using zel_test::SameLog;
+
 namespace {
 
 namespace fs = std::filesystem;

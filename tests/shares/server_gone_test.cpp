@@ -3,16 +3,22 @@
 // own time-out.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <string>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::kLimitUnit;
+using zel_test::LogLine;
+using zel_test::SameLog;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,8 +42,7 @@ TEST_F(ShareTest, ServerStoppedDuringLimitTest) {
     if (stopped || line.text != announce) return;
     stopped = true;
     ::kill(pid, SIGSTOP);
-    int status = 0;
-    ::waitpid(pid, &status, WUNTRACED);
+    zel_test::WaitUntilStopped(pid);
     EXPECT_TRUE(server_->Stop());
     resumed = Clock::now();
     ::kill(pid, SIGCONT);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/shares/fixtures.h"
@@ -70,6 +71,40 @@ class ShareTest : public testing::Test {
 
 // A test of the tool on local file systems only: skips without root.
 inline std::string LocalPrerequisite() { return MissingPrerequisite({}); }
+
+// The fixture of a test on a file system that it mounts in its scratch
+// folder (of type MountType), over the test base Base.
+template <typename MountType, typename Base = testing::Test>
+class MountTest : public Base {
+ protected:
+  // Mounts with the arguments; skips the test where the machine lacks the
+  // commands or the mount fails.
+  template <typename... Args>
+  void MountOrSkip(const std::vector<std::string>& commands, Args&&... args) {
+    const std::string missing = MissingPrerequisite(commands);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_EQ(scratch_.problem(), "");
+    mount_ = std::make_unique<MountType>(std::forward<Args>(args)...);
+    if (!mount_->problem().empty()) GTEST_SKIP() << mount_->problem();
+  }
+  void TearDown() override { mount_.reset(); }
+
+  Scratch scratch_;
+  std::unique_ptr<MountType> mount_;
+};
+
+// The tests on damaging_fs, one case a test: damaging_fs in the case's
+// mode, over a backing folder of the test's own.
+template <typename Case>
+class DamagingMountTest
+    : public MountTest<DamagingMount, testing::TestWithParam<Case>> {
+ protected:
+  void SetUp() override {
+    const std::string& scratch = this->scratch_.path();
+    this->MountOrSkip({}, this->GetParam().mode, scratch + "/backing",
+                      scratch + "/mnt");
+  }
+};
 
 }  // namespace shares
 

@@ -4,12 +4,19 @@
 
 #include <string>
 
-#include "tests/shares/expected_log.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::kLimitBlocks;
+using zel_test::kLimitUnit;
+using zel_test::kWriteTotal;
+using zel_test::SameLog;
+
 namespace {
 
 enum class Reach { kMountedFolder, kUncName };
@@ -22,16 +29,19 @@ struct RunCase {
 // Shown in the test list and in failure messages.
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
-class ShareRunTest : public ShareTest,
-                     public testing::WithParamInterface<RunCase> {
+// A share test whose case says how the public share is reached.
+template <typename Case>
+class ReachTest : public ShareTest, public testing::WithParamInterface<Case> {
  protected:
   // The folder "sub/name" of the public share, as the case reaches it.
   std::string ShareFolder(const std::string& name) const {
-    return GetParam().reach == Reach::kUncName
+    return this->GetParam().reach == Reach::kUncName
                ? UncShare("public") + "\\" + name
                : MountedShare("public") + "/" + name;
   }
 };
+
+using ShareRunTest = ReachTest<RunCase>;
 
 TEST_P(ShareRunTest, CompleteLogAndSizesOnTheServer) {
   const std::string server_side = scratch_.Folder("public/run");
@@ -74,15 +84,12 @@ struct NonAsciiCase {
 // Shown in the test list and in failure messages.
 void PrintTo(const NonAsciiCase& c, std::ostream* out) { *out << c.name; }
 
-class ShareNonAsciiTest : public ShareTest,
-                          public testing::WithParamInterface<NonAsciiCase> {};
+using ShareNonAsciiTest = ReachTest<NonAsciiCase>;
 
 TEST_P(ShareNonAsciiTest, FilesLandInTheNamedFolder) {
   const std::string folder = "Prüfung-データ";
   const std::string server_side = scratch_.Folder("public/" + folder);
-  const std::string path = GetParam().reach == Reach::kUncName
-                               ? UncShare("public") + "\\" + folder
-                               : MountedShare("public") + "/" + folder;
+  const std::string path = ShareFolder(folder);
   RunOptions options;
   options.env_overrides = {std::string("LC_ALL=") + GetParam().locale};
 

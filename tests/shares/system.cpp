@@ -3,11 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,48 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace shares {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kPollStep = std::chrono::milliseconds(20);
-
-std::vector<std::string> MergedEnvironment(
-    const std::vector<std::string>& overrides) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
-    const bool replaced = std::any_of(
-        overrides.begin(), overrides.end(),
-        [&](const auto& o) { return o.substr(0, o.find('=')) == name; });
-    if (!replaced) env.push_back(text);
-  }
-  env.insert(env.end(), overrides.begin(), overrides.end());
-  return env;
-}
-
-std::vector<char*> CPointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Reports why the child could not start on its standard error, which may
-// be the only trace of it.
-[[noreturn]] void ChildFailed(const char* what) {
-  const char* reason = std::strerror(errno);
-  (void)!::write(STDERR_FILENO, what, std::strlen(what));
-  (void)!::write(STDERR_FILENO, ": ", 2);
-  (void)!::write(STDERR_FILENO, reason, std::strlen(reason));
-  (void)!::write(STDERR_FILENO, "\n", 1);
-  ::_exit(127);
-}
 
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path == folder ||
@@ -70,81 +28,12 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env = MergedEnvironment(options.env_overrides);
-  std::vector<char*> arg_pointers = CPointers(args);
-  std::vector<char*> env_pointers = CPointers(env);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-
-  if (options.own_process_group && ::setpgid(0, 0) != 0) ChildFailed("setpgid");
-  if (options.stdout_fd >= 0 && ::dup2(options.stdout_fd, STDOUT_FILENO) < 0) {
-    ChildFailed("dup2");
-  }
-  if (options.stderr_fd >= 0 && ::dup2(options.stderr_fd, STDERR_FILENO) < 0) {
-    ChildFailed("dup2");
-  }
-  if (options.in_child && !options.in_child()) ChildFailed("child setup");
-  ::execvpe(arg_pointers[0], arg_pointers.data(), env_pointers.data());
-  ChildFailed(arg_pointers[0]);
-}
-
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0 && errno != EINTR) return 0;  // not ours or already reaped
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(kPollStep);
-  }
-}
-
-bool EndProcessGroup(pid_t leader, int signal,
-                     std::chrono::milliseconds grace) {
-  if (leader <= 0) return true;
-  ::kill(-leader, signal);
-  const auto deadline = Clock::now() + grace;
-  bool escalated = false;
-  for (;;) {
-    int status = 0;
-    while (::waitpid(-leader, &status, WNOHANG) > 0) {
-    }
-    if (::kill(-leader, 0) != 0 && errno == ESRCH) return true;
-    if (Clock::now() >= deadline) {
-      if (escalated) return false;
-      ::kill(-leader, SIGKILL);
-      escalated = true;
-    }
-    std::this_thread::sleep_for(kPollStep);
-  }
-}
-
-void BecomeSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
 int RunCommand(const std::vector<std::string>& argv, std::string* output) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-  SpawnOptions options;
-  options.stdout_fd = pipe_fds[1];
-  const pid_t pid = Spawn(argv, options);
-  ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  if (output != nullptr) *output = text;
-  if (pid < 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  zel_test::RunOptions options;
+  options.capture_stderr = false;
+  const zel_test::RunResult run = zel_test::Run(argv, options);
+  if (output != nullptr) *output = run.out;
+  return run.ExitCode();
 }
 
 bool HaveCommand(const std::string& name) {

@@ -6,43 +6,22 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "netwrite/posix_path.h"
+#include "tests/support/child_process.h"
 
 namespace shares {
 
-// What a child process is started with. in_child runs in the child between
-// fork and exec (for a mount namespace or a chroot); it must only make
-// system calls and return false (with errno set) to abort the start.
-struct SpawnOptions {
-  std::vector<std::string> env_overrides;  // NAME=VALUE, replacing NAME
-  int stdout_fd = -1;                      // -1: inherit
-  int stderr_fd = -1;                      // -1: inherit
-  bool own_process_group = false;
-  std::function<bool()> in_child;
-};
-
-// fork + exec of argv[0] (looked up in PATH). Returns the child's id, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options);
-
-// Waits for the child to end, at most `limit`. Returns its wait status, or
-// std::nullopt when it is still running afterwards.
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit);
-
-// Ends a process group that this process started: sends `signal` to the
-// group, reaps its members (this process is their subreaper) and escalates
-// to SIGKILL after `grace`. Returns true when no member is left.
-bool EndProcessGroup(pid_t leader, int signal, std::chrono::milliseconds grace);
-
-// Makes this process the reaper of its orphaned descendants, so that the
-// helpers a server forks can be waited for and never outlive the test.
-void BecomeSubreaper();
+// The runner of child processes that every suite uses.
+using zel_test::BecomeSubreaper;
+using zel_test::EndProcessGroup;
+using zel_test::Spawn;
+using zel_test::SpawnOptions;
+using zel_test::WaitFor;
 
 // Runs a command to its end, with its standard output captured. Returns the
 // exit code (or -1 when it could not run or was killed).

@@ -92,22 +92,7 @@ std::vector<std::string> Summaries(const RunResult& run) {
   return summaries;
 }
 
-class VerifyDamageTest : public testing::TestWithParam<VerifyCase> {
- protected:
-  void SetUp() override {
-    const std::string missing = LocalPrerequisite();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(scratch_.problem(), "");
-    mount_ = std::make_unique<DamagingMount>(GetParam().mode,
-                                             scratch_.path() + "/backing",
-                                             scratch_.path() + "/mnt");
-    if (!mount_->problem().empty()) GTEST_SKIP() << mount_->problem();
-  }
-  void TearDown() override { mount_.reset(); }
-
-  Scratch scratch_;
-  std::unique_ptr<DamagingMount> mount_;
-};
+using VerifyDamageTest = DamagingMountTest<VerifyCase>;
 
 TEST_P(VerifyDamageTest, FirstBadByteAndItsKind) {
   const VerifyCase& row = GetParam();

@@ -12,11 +12,18 @@
 
 #include "gui/qt/uMain.h"
 #include "tests/gui/qt/window_helpers.h"
-#include "tests/shares/expected_log.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
+
+using zel_test::ExpectedLog;
+using zel_test::Log;
+using zel_test::SameLog;
+using zel_test::WholeLimitLog;
+using zel_test::WholeWriteLog;
+
 namespace {
 
 const QColor kErrorColour(255, 0, 0);
@@ -70,22 +77,12 @@ const WindowCase kWindowCases[] = {
      [] { return WholeLimitLog("Error 5: Input/output error"); }},
 };
 
-class WindowOnDamagingFsTest : public testing::TestWithParam<WindowCase> {
+class WindowOnDamagingFsTest : public DamagingMountTest<WindowCase> {
  protected:
   void SetUp() override {
-    const std::string missing = LocalPrerequisite();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(scratch_.problem(), "");
-    mount_ = std::make_unique<DamagingMount>(GetParam().mode,
-                                             scratch_.path() + "/backing",
-                                             scratch_.path() + "/mnt");
-    if (!mount_->problem().empty()) GTEST_SKIP() << mount_->problem();
-    EnsureApplication();
+    DamagingMountTest::SetUp();
+    if (!IsSkipped() && !HasFatalFailure()) EnsureApplication();
   }
-  void TearDown() override { mount_.reset(); }
-
-  Scratch scratch_;
-  std::unique_ptr<DamagingMount> mount_;
 };
 
 TEST_P(WindowOnDamagingFsTest, ShowsTheLogOfTheRun) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shares/expected_log.h"
+#include "tests/support/expected_log.h"
 
 namespace shares {
 
@@ -18,7 +18,7 @@ struct RunOptions {
   std::vector<std::string> env_overrides;  // NAME=VALUE
   // Called for every line the moment it arrives, with the child's id, so
   // that a test can act in the middle of a run.
-  std::function<void(const LogLine&, pid_t)> on_line;
+  std::function<void(const zel_test::LogLine&, pid_t)> on_line;
   // Runs in the child before exec (a mount namespace, a chroot).
   std::function<bool()> in_child;
   // The program; a chrooted run names its own copy.
@@ -30,7 +30,7 @@ struct RunOptions {
 struct RunResult {
   int exit_code = -1;  // -1 when killed or timed out
   bool timed_out = false;
-  Log lines;
+  zel_test::Log lines;
   std::vector<std::string> unparsed;  // output lines that were no log line
   double seconds = 0;
 };

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
 namespace {
@@ -16,17 +17,10 @@ constexpr int kFailsafeExitCode = 99;
 
 }  // namespace
 
-class WindowCloseTest : public QObject {
+class WindowCloseTest : public WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    window_ = MakeWindow(files_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() { window_.reset(); }
-
   void closingEndsTheLoop_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("click on Close") << "click";
@@ -58,10 +52,6 @@ class WindowCloseTest : public QObject {
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window_->isVisible());
   }
-
- private:
-  FakeFileApi* files_ = nullptr;
-  std::unique_ptr<TfrmMain> window_;
 };
 
 QTEST_MAIN(WindowCloseTest)

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "gui/qt/exception_report.h"
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
 namespace {
@@ -49,19 +50,16 @@ class BoxAnswerer : public QObject {
 
 }  // namespace
 
-class WindowErrorTest : public QObject {
+class WindowErrorTest : public WindowFixture {
   Q_OBJECT
 
- private slots:
-  void init() {
-    window_ = MakeWindow(files_);
-    files_->creation_fails = false;
-    files_->largest_write = 2048;  // keeps a limit test short
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+ protected:
+  void PrepareFiles(FakeFileApi& files) override {
+    files.creation_fails = false;
+    files.largest_write = 2048;  // keeps a limit test short
   }
-  void cleanup() { window_.reset(); }
 
+ private slots:
   void busyCursorDuringWriteTestOnly_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("busy");
@@ -171,10 +169,6 @@ class WindowErrorTest : public QObject {
     QFETCH(QString, text);
     QCOMPARE(zelwindow::ReportText(message), text);
   }
-
- private:
-  FakeFileApi* files_ = nullptr;
-  std::unique_ptr<TfrmMain> window_;
 };
 
 QTEST_MAIN(WindowErrorTest)

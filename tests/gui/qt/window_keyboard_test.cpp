@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
 namespace {
@@ -17,17 +18,10 @@ constexpr int kClickSettleMs = 300;
 
 }  // namespace
 
-class WindowKeyboardTest : public QObject {
+class WindowKeyboardTest : public WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    window_ = MakeWindow(files_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() { window_.reset(); }
-
   void tabCycles_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("order");
@@ -134,10 +128,6 @@ class WindowKeyboardTest : public QObject {
     QCOMPARE(LogLines(LogView(window_.get())).mid(0, 2),
              (QStringList{"", "Creating buffered test file on network drive"}));
   }
-
- private:
-  FakeFileApi* files_ = nullptr;
-  std::unique_ptr<TfrmMain> window_;
 };
 
 QTEST_MAIN(WindowKeyboardTest)

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "gui/qt/form_layout.h"
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
 namespace {
@@ -32,17 +33,10 @@ const char* const kControlNames[] = {"TntLabel2",      "TntButton1",
 
 }  // namespace
 
-class WindowLayoutTest : public QObject {
+class WindowLayoutTest : public WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    window_ = MakeWindow(files_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() { window_.reset(); }
-
   void opensWithStoredSettings() {
     QCOMPARE(window_->windowTitle(), QString("ZEL network test"));
     QCOMPARE(window_->pos(), QPoint(66, 116));
@@ -141,10 +135,6 @@ class WindowLayoutTest : public QObject {
     if (parsed.bottom) names << "bottom";
     QCOMPARE(names.join(','), edges);
   }
-
- private:
-  FakeFileApi* files_ = nullptr;
-  std::unique_ptr<TfrmMain> window_;
 };
 
 QTEST_MAIN(WindowLayoutTest)

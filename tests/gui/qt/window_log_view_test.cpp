@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
 namespace {
@@ -61,17 +62,10 @@ void RunLimitTest(TfrmMain* window, FakeFileApi* files, int blocks) {
 
 }  // namespace
 
-class WindowLogViewTest : public QObject {
+class WindowLogViewTest : public WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    window_ = MakeWindow(files_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void cleanup() { window_.reset(); }
-
   void longLineWrapsAtTheViewsWidth_data() {
     QTest::addColumn<int>("extra_width");
     QTest::newRow("as designed") << 0;
@@ -237,10 +231,6 @@ class WindowLogViewTest : public QObject {
     QCOMPARE(LogLines(log), lines);
     QCOMPARE(LineColour(log->document()->lastBlock().previous()), kRed);
   }
-
- private:
-  FakeFileApi* files_ = nullptr;
-  std::unique_ptr<TfrmMain> window_;
 };
 
 QTEST_MAIN(WindowLogViewTest)

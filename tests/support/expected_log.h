@@ -1,7 +1,9 @@
-// Log lines as zelnettest prints them with --json, and the logs the share
-// tests expect, built step by step in the order the tool logs them.
-#ifndef TESTS_SHARES_EXPECTED_LOG_H_
-#define TESTS_SHARES_EXPECTED_LOG_H_
+// Log lines, as zelnettest prints them with --json and as a log sink takes
+// them, and the logs that the suites expect, built step by step in the
+// order the tool logs them. The texts are written out here, apart from the
+// product's own, so that a changed text shows as a failure.
+#ifndef TESTS_SUPPORT_EXPECTED_LOG_H_
+#define TESTS_SUPPORT_EXPECTED_LOG_H_
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace shares {
+namespace zel_test {
 
 struct LogLine {
   std::string text;  // UTF-8
@@ -21,6 +23,7 @@ struct LogLine {
   friend bool operator==(const LogLine&, const LogLine&) = default;
 };
 void PrintTo(const LogLine& line, std::ostream* out);
+std::ostream& operator<<(std::ostream& out, const LogLine& line);
 
 using Log = std::vector<LogLine>;
 
@@ -33,6 +36,10 @@ inline constexpr std::int32_t kWriteBlocks[] = {1024, 1048576, 2097152, 3145728,
 inline constexpr std::int32_t kWriteTotal = 10486784;  // 10 MiB + 1 KiB
 inline constexpr std::int32_t kLimitUnit = 512;
 inline constexpr std::int32_t kLimitBlocks = 2048;
+
+// A file's creation line, and the line that announces a block of n bytes.
+std::string CreationText(int file_index);
+std::string WritingText(std::int64_t n);
 
 class ExpectedLog {
  public:
@@ -69,10 +76,14 @@ class ExpectedLog {
 ExpectedLog WholeWriteLog(const std::string& close_error = "");
 ExpectedLog WholeLimitLog(const std::string& close_error = "");
 
+// The lines as zelnettest prints them without --json and without colour:
+// an indented line after four spaces.
+std::vector<std::string> PlainLines(const Log& log);
+
 // Equal logs, or a message that shows where they part (a limit run has
 // thousands of lines, too many to print whole).
 testing::AssertionResult SameLog(const Log& actual, const Log& expected);
 
-}  // namespace shares
+}  // namespace zel_test
 
-#endif  // TESTS_SHARES_EXPECTED_LOG_H_
+#endif  // TESTS_SUPPORT_EXPECTED_LOG_H_

@@ -1,9 +1,9 @@
-#include "tests/shares/expected_log.h"
+#include "tests/support/expected_log.h"
 
 #include <algorithm>
 #include <string_view>
 
-namespace shares {
+namespace zel_test {
 namespace {
 
 constexpr const char* kCreationLines[] = {
@@ -86,6 +86,16 @@ std::string Describe(const LogLine& line) {
 
 void PrintTo(const LogLine& line, std::ostream* out) { *out << Describe(line); }
 
+std::ostream& operator<<(std::ostream& out, const LogLine& line) {
+  return out << Describe(line);
+}
+
+std::string CreationText(int file_index) { return kCreationLines[file_index]; }
+
+std::string WritingText(std::int64_t n) {
+  return "Writing block (" + std::to_string(n) + ")";
+}
+
 std::optional<LogLine> ParseJsonLine(const std::string& json) {
   constexpr std::string_view kStart = "{\"text\": \"";
   if (json.rfind(kStart, 0) != 0) return std::nullopt;
@@ -112,26 +122,26 @@ ExpectedLog& ExpectedLog::Add(std::string text, bool indented, bool error) {
 
 ExpectedLog& ExpectedLog::Created(int file_index) {
   Add("", false, false);
-  Add(kCreationLines[file_index], false, false);
+  Add(CreationText(file_index), false, false);
   return Add("File created.", true, false);
 }
 
 ExpectedLog& ExpectedLog::NotCreated(int file_index,
                                      const std::string& error_line) {
   Add("", false, false);
-  Add(kCreationLines[file_index], false, false);
+  Add(CreationText(file_index), false, false);
   Add("Invalid file handle returned: 4294967295", true, true);
   return Add(error_line, true, true);
 }
 
 ExpectedLog& ExpectedLog::Written(std::int32_t n) {
-  Add("Writing block (" + std::to_string(n) + ")", true, false);
+  Add(WritingText(n), true, false);
   return Add("Block written.", true, false);
 }
 
 ExpectedLog& ExpectedLog::Failed(std::int32_t n, std::int32_t count,
                                  const std::string& error_line) {
-  Add("Writing block (" + std::to_string(n) + ")", true, false);
+  Add(WritingText(n), true, false);
   Add("Block write failed.  BytesWritten: " + std::to_string(count), true,
       true);
   return Add(error_line, true, true);
@@ -198,6 +208,14 @@ ExpectedLog WholeLimitLog(const std::string& close_error) {
   return expected;
 }
 
+std::vector<std::string> PlainLines(const Log& log) {
+  std::vector<std::string> lines;
+  for (const LogLine& line : log) {
+    lines.push_back((line.indented ? "    " : "") + line.text);
+  }
+  return lines;
+}
+
 testing::AssertionResult SameLog(const Log& actual, const Log& expected) {
   const auto [left, right] = std::mismatch(actual.begin(), actual.end(),
                                            expected.begin(), expected.end());
@@ -218,4 +236,4 @@ testing::AssertionResult SameLog(const Log& actual, const Log& expected) {
   return failure;
 }
 
-}  // namespace shares
+}  // namespace zel_test
