@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "gui/common/thread_placement.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
 
@@ -16,6 +17,10 @@ std::optional<Command> CommandForHandler(std::string_view handler) {
 
 void RunTest(Command command, std::u16string_view path, netwrite::LogSink& log,
              netwrite::FileApi& files) {
+  // The run's file calls go to a worker that follows this thread (see
+  // WorkerFileApi); held on one processor, this thread does not wander
+  // off to another each time it waits, with the worker after it.
+  const ProcessorHold hold;
   switch (command) {
     case Command::kWriteTest:
       netwrite::RunWriteTest(path, log, files);

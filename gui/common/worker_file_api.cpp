@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "gui/common/thread_placement.h"
+
 namespace zelwindow {
 
 WorkerFileApi::WorkerFileApi(std::unique_ptr<netwrite::FileApi> inner,
@@ -19,11 +21,19 @@ WorkerFileApi::~WorkerFileApi() {
   worker_.join();
 }
 
+// Each side wakes the other only after letting go of the lock: a thread
+// woken while the lock is still held would only wait again for it, which
+// costs two more switches between the threads on every call.
 void WorkerFileApi::RunOnWorker(const std::function<void()>& job) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  job_ = &job;
-  done_ = false;
+  const int processor = CurrentProcessor();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    job_ = &job;
+    job_processor_ = processor;
+    done_ = false;
+  }
   job_posted_.notify_one();
+  std::unique_lock<std::mutex> lock(mutex_);
   WaitPainting(lock);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
@@ -40,31 +50,37 @@ void WorkerFileApi::WaitPainting(std::unique_lock<std::mutex>& lock) {
 }
 
 void WorkerFileApi::Serve() {
+  int placed_on = -1;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     job_posted_.wait(lock, [this] { return stopping_ || job_ != nullptr; });
     if (stopping_) return;
     const std::function<void()>* job = std::exchange(job_, nullptr);
+    const int processor = job_processor_;
     lock.unlock();
-    RunJob(*job);
+    // The worker runs where the thread that waits for it runs: the two
+    // never run at once, each wakes the other without a call across
+    // processors, and a block that the waiting thread has just filled is
+    // written from that processor's caches.
+    if (processor != placed_on && StayOnProcessor(processor)) {
+      placed_on = processor;
+    }
+    std::exception_ptr failure;
+    try {
+      (*job)();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Read before anything else on this thread can change it.
+    const std::int32_t last_error = inner_->LastError();
     lock.lock();
+    failure_ = failure;
+    last_error_ = last_error;
     done_ = true;
+    lock.unlock();
     job_done_.notify_one();
+    lock.lock();
   }
-}
-
-void WorkerFileApi::RunJob(const std::function<void()>& job) {
-  std::exception_ptr failure;
-  try {
-    job();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Read before anything else on this thread can change it.
-  const std::int32_t last_error = inner_->LastError();
-  const std::lock_guard<std::mutex> lock(mutex_);
-  failure_ = failure;
-  last_error_ = last_error;
 }
 
 netwrite::OpenResult WorkerFileApi::CreateTestFile(const std::string& name,

@@ -79,7 +79,6 @@ class WorkerFileApi : public netwrite::FileApi {
   void RunOnWorker(const std::function<void()>& job);
   void WaitPainting(std::unique_lock<std::mutex>& lock);
   void Serve();
-  void RunJob(const std::function<void()>& job);
 
   std::unique_ptr<netwrite::FileApi> inner_;
   std::function<void()> paint_;
@@ -87,6 +86,7 @@ class WorkerFileApi : public netwrite::FileApi {
   std::condition_variable job_posted_;
   std::condition_variable job_done_;
   const std::function<void()>* job_ = nullptr;
+  int job_processor_ = -1;  // where the thread that posted the job runs
   std::exception_ptr failure_;
   std::int32_t last_error_ = 0;
   bool done_ = false;
