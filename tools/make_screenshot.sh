@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/linux}"
 # shellcheck source=share_session.sh
 source "$root/tools/share_session.sh"
-cmake --build "$build" --target window_screenshot serve_share >/dev/null
+cmake --build "$build" --target window_screen_driver serve_share >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -32,6 +32,14 @@ for _ in $(seq 50); do
 done
 display=":$(cat "$work/display")"
 
-DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  "$build/gui/qt/window_screenshot" "$unc" "$root/docs/window.png"
+coproc driver {
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    "$build/tests/gui/qt/window_screen_driver" write "$unc"
+}
+read -r name x y w h <&"${driver[0]}"
+[[ "$name" == window ]]
+import -display "$display" -window root -crop "${w}x${h}+${x}+${y}" +repage \
+  "$root/docs/window.png"
+echo >&"${driver[1]}"
+wait "$driver_PID"
 echo "wrote $root/docs/window.png (write test on $unc)"

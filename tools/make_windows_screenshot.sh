@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/mingw}"
-cmake --build "$build" --target ZELNetworkTest window_screenshot_win32 >/dev/null
+cmake --build "$build" --target ZELNetworkTest window_screen_driver >/dev/null
 
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
@@ -22,7 +22,7 @@ mkdir -p "$folder"
 
 # The window's place and outer size are the stored ones: 66, 116, 369 x 361.
 coproc driver {
-  wine "$build/gui/win32/window_screenshot_win32.exe" \
+  wine "$build/tests/win32/window_screen_driver.exe" write \
     "$build/gui/win32/ZELNetworkTest.exe" 'C:\zel-network-test-demo' \
     2>/dev/null
 }

@@ -1,12 +1,17 @@
 // The real ZELNetworkTest.exe driven for the screen tests
 // (tests/gui/common/window_screen_test.sh), which look at the X server's
-// pixels from outside Wine.
+// pixels from outside Wine, and for the README's picture
+// (tools/make_windows_screenshot.sh).
 //   window_screen_driver run PROGRAM FOLDER
 //     clicks into the path field and sets FOLDER, prints where the insides
 //     of the log view and the path field are on the screen ("log X Y W H",
 //     "path X Y W H"), clicks "&Test limit" with the mouse, which takes the
 //     focus from the path field, and prints "clicked". A line on standard
 //     input then closes the window once the run has ended; prints "done".
+//   window_screen_driver write PROGRAM FOLDER
+//     sets FOLDER, runs a write test through "&Start test" and prints
+//     "ready" when the window shows the finished run; a line on standard
+//     input closes the window.
 //   window_screen_driver resize PROGRAM
 //     makes the window narrower, prints where the explanation label is
 //     ("label X Y W H"); a line on standard input repaints the whole
@@ -23,6 +28,7 @@ namespace {
 
 // The controls are numbered from 100 in the stored layout's order.
 constexpr int kExplanation = 101;
+constexpr int kStartTest = 102;
 constexpr int kPathField = 103;
 constexpr int kLog = 105;
 constexpr int kTestLimit = 106;
@@ -86,6 +92,18 @@ void Run(HWND form, const char* folder) {
   std::fflush(stdout);
 }
 
+void WriteTest(HWND form, const char* folder) {
+  const std::wstring text = Wide(folder);
+  ::SendMessageW(::GetDlgItem(form, kPathField), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(text.c_str()));
+  // Returns when the click's handler, the whole write test, has returned.
+  ::SendMessageW(::GetDlgItem(form, kStartTest), BM_CLICK, 0, 0);
+  ::SendMessageW(form, WM_NULL, 0, 0);
+  ::Sleep(500);  // the last paint reaches the X server
+  std::printf("ready\n");
+  std::fflush(stdout);
+}
+
 void Resize(HWND form) {
   RECT outer;
   ::GetWindowRect(form, &outer);
@@ -105,10 +123,11 @@ void Resize(HWND form) {
 
 int main(int argc, char** argv) {
   const bool run = argc == 4 && std::strcmp(argv[1], "run") == 0;
+  const bool write = argc == 4 && std::strcmp(argv[1], "write") == 0;
   const bool resize = argc == 3 && std::strcmp(argv[1], "resize") == 0;
-  if (!run && !resize) {
+  if (!run && !write && !resize) {
     std::fprintf(stderr,
-                 "usage: window_screen_driver run PROGRAM FOLDER\n"
+                 "usage: window_screen_driver run|write PROGRAM FOLDER\n"
                  "       window_screen_driver resize PROGRAM\n");
     return 2;
   }
@@ -129,6 +148,8 @@ int main(int argc, char** argv) {
   }
   if (run) {
     Run(form, argv[3]);
+  } else if (write) {
+    WriteTest(form, argv[3]);
   } else {
     Resize(form);
   }

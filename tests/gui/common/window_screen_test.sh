@@ -173,7 +173,7 @@ hang() {  # kind linux_build [mingw_build]
   if [[ "$kind" == qt ]]; then
     wine_session_start_display "$work"
     coproc driver {
-      QT_QPA_PLATFORM=xcb exec "$linux_build/tests/gui/qt/window_screen_driver" \
+      QT_QPA_PLATFORM=xcb exec "$linux_build/tests/gui/qt/window_screen_driver" limit \
         "$share_unc" 2>"$work/driver.err"
     }
   else
