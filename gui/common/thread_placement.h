@@ -19,12 +19,9 @@ class ProcessorHold {
   ProcessorHold(const ProcessorHold&) = delete;
   ProcessorHold& operator=(const ProcessorHold&) = delete;
 
-  // The processor, or -1 when the thread is not held.
-  int processor() const { return processor_; }
-
  private:
-  int processor_ = -1;
-  std::uintptr_t free_placement_ = 0;  // where the system keeps it alone
+  bool held_ = false;
+  std::uintptr_t free_placement_ = 0;  // Windows: where it ran before
 };
 
 // The processor the calling thread runs on now, or -1 when the system does

@@ -25,12 +25,11 @@ int CurrentProcessor() { return ::sched_getcpu(); }
 
 ProcessorHold::ProcessorHold() {
   FreePlacement();
-  const int processor = CurrentProcessor();
-  if (StayOnProcessor(processor)) processor_ = processor;
+  held_ = StayOnProcessor(CurrentProcessor());
 }
 
 ProcessorHold::~ProcessorHold() {
-  if (processor_ >= 0) {
+  if (held_) {
     ::sched_setaffinity(0, sizeof(cpu_set_t), &FreePlacement());
   }
 }

@@ -21,11 +21,11 @@ ProcessorHold::ProcessorHold() {
   if (!IsInGroup(processor)) return;
   free_placement_ =
       ::SetThreadAffinityMask(::GetCurrentThread(), OnlyProcessor(processor));
-  if (free_placement_ != 0) processor_ = processor;
+  held_ = free_placement_ != 0;
 }
 
 ProcessorHold::~ProcessorHold() {
-  if (processor_ >= 0) {
+  if (held_) {
     ::SetThreadAffinityMask(::GetCurrentThread(), free_placement_);
   }
 }
