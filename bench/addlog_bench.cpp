@@ -29,7 +29,7 @@
 
 #include "bench/block_lines.h"
 #include "gui/qt/uMain.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace {
 

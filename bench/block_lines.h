@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"

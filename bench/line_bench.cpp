@@ -15,7 +15,7 @@
 #include "bench/block_lines.h"
 #include "cli/live_output.h"
 #include "cli/printer.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace {
 

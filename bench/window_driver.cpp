@@ -24,7 +24,7 @@
 #include <fstream>
 
 #include "gui/qt/uMain.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "cli/chart_file.h"
 #include "cli/standard_streams.h"
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 
 namespace cli {
 namespace {

@@ -6,7 +6,7 @@
 #include "cli/summary_format.h"
 
 #ifndef _WIN32
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 #endif
 
 namespace cli {

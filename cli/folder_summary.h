@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/summary_printer.h"
-#include "netwrite/file_api.h"
-#include "netwrite/folder_context.h"
+#include "netwrite/system/file_api.h"
+#include "netwrite/system/folder_context.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "cli/printer.h"
 
-#include "netwrite/utf16.h"
+#include "netwrite/system/utf16.h"
 
 namespace cli {
 namespace {

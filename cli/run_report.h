@@ -12,7 +12,7 @@
 #include "cli/chart_file.h"
 #include "cli/run_summary.h"
 #include "cli/summary_printer.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/run_events.h"
 

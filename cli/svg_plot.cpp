@@ -6,7 +6,7 @@
 
 #include "cli/printer.h"
 #include "cli/summary_format.h"
-#include "netwrite/utf16.h"
+#include "netwrite/system/utf16.h"
 
 namespace cli {
 namespace {

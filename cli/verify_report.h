@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/summary_printer.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/verify_events.h"
 #include "netwrite/verify_log.h"
 #include "netwrite/verify_tally.h"

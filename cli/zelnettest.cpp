@@ -25,7 +25,7 @@
 #include "cli/run_report.h"
 #include "cli/standard_streams.h"
 #include "cli/verify_report.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/verify_run.h"
 #include "netwrite/write_run.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "netwrite/posix_path.h"
+#include "netwrite/system/posix_path.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "netwrite/file_api_posix.h"
-#include "netwrite/utf16.h"
+#include "netwrite/system/file_api_posix.h"
+#include "netwrite/system/utf16.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"
 

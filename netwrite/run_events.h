@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/run_events.h"
 
 namespace netwrite {

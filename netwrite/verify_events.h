@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/run_events.h"
 #include "netwrite/stamped_units.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/verify_events.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/verify_events.h"
 
 namespace netwrite {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "gui/win32/uMain.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/limit_run.h"
 #include "tests/netwrite/fake_file_api.h"
 

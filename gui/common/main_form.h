@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
 
 namespace zelwindow {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace zelwindow {
 

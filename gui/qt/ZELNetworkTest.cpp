@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "gui/qt/uMain.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

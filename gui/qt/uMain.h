@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gui/common/main_form.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
 
 class QKeyEvent;

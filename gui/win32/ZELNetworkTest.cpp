@@ -11,7 +11,7 @@
 #include "gui/win32/exception_report.h"
 #include "gui/win32/uMain.h"
 #include "gui/win32/wide_text.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "gui/common/main_form.h"
 #include "gui/win32/form_window.h"
 #include "gui/win32/rich_log.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
 
 class TfrmMain : public netwrite::LogSink {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/printer.h"
-#include "netwrite/utf16.h"
+#include "netwrite/system/utf16.h"
 #include "tests/cli/json_line_reader.h"
 #include "tests/cli/text_lines.h"
 #include "tests/netwrite/unc_cases.h"

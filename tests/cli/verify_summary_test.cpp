@@ -7,7 +7,7 @@
 
 #include "cli/printer.h"
 #include "cli/verify_report.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace cli_test {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite_test {
 

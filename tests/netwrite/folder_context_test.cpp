@@ -1,6 +1,6 @@
 // The line that says where a test ran, with the facts a system tells and
 // without those it does not.
-#include "netwrite/folder_context.h"
+#include "netwrite/system/folder_context.h"
 
 #include <gtest/gtest.h>
 

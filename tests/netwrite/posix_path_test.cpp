@@ -1,7 +1,7 @@
 // Names as the POSIX layer resolves them: UNC or not, the mount table's
 // fields, the full names of the size check's message, and the write test on
 // UNC names that a mounted share serves or that none does.
-#include "netwrite/posix_path.h"
+#include "netwrite/system/posix_path.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 #include "netwrite/write_run.h"
 #include "tests/netwrite/recording_sink.h"
 #include "tests/netwrite/unc_cases.h"

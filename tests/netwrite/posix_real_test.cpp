@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "expected_logs.h"
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/write_run.h"
 #include "recording_sink.h"

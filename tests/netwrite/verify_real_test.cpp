@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "netwrite/file_api_posix.h"
-#include "netwrite/folder_context.h"
+#include "netwrite/system/file_api_posix.h"
+#include "netwrite/system/folder_context.h"
 #include "netwrite/verify_run.h"
 #include "netwrite/verify_tally.h"
 

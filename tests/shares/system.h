@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/posix_path.h"
+#include "netwrite/system/posix_path.h"
 #include "tests/support/child_process.h"
 
 namespace shares {

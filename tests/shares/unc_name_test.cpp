@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "netwrite/file_api_posix.h"
-#include "netwrite/posix_path.h"
+#include "netwrite/system/file_api_posix.h"
+#include "netwrite/system/posix_path.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/system.h"
 

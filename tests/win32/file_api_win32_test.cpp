@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/write_run.h"

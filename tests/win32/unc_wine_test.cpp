@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "netwrite/file_api.h"
-#include "netwrite/folder_context.h"
+#include "netwrite/system/file_api.h"
+#include "netwrite/system/folder_context.h"
 #include "netwrite/verify_run.h"
 #include "netwrite/verify_tally.h"
 #include "tests/win32/win32_test_support.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
 
 namespace win32_test {

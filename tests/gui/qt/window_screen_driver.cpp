@@ -21,7 +21,7 @@
 #include <string>
 
 #include "gui/qt/uMain.h"
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace {
 

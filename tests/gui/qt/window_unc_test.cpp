@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 #include "tests/gui/qt/window_helpers.h"
 #include "tests/netwrite/unc_cases.h"
 

@@ -8,8 +8,8 @@
 // could overwrite it. The only exceptions are the ones a caller is meant to
 // see: std::bad_alloc from AllocateBlock, and whatever a fake chooses to
 // throw from Write to model a write routine that raises.
-#ifndef NETWRITE_FILE_API_H_
-#define NETWRITE_FILE_API_H_
+#ifndef NETWRITE_SYSTEM_FILE_API_H_
+#define NETWRITE_SYSTEM_FILE_API_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -196,4 +196,4 @@ void UseUserCharacterSet();
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_FILE_API_H_
+#endif  // NETWRITE_SYSTEM_FILE_API_H_

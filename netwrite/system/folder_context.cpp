@@ -1,4 +1,4 @@
-#include "netwrite/folder_context.h"
+#include "netwrite/system/folder_context.h"
 
 namespace netwrite {
 namespace {

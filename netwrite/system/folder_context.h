@@ -2,8 +2,8 @@
 // to show next to the results (a share's protocol version, write size and
 // cache mode explain much of what a test finds). Every fact the system does
 // not tell stays empty.
-#ifndef NETWRITE_FOLDER_CONTEXT_H_
-#define NETWRITE_FOLDER_CONTEXT_H_
+#ifndef NETWRITE_SYSTEM_FOLDER_CONTEXT_H_
+#define NETWRITE_SYSTEM_FOLDER_CONTEXT_H_
 
 #include <cstdint>
 #include <optional>
@@ -42,4 +42,4 @@ std::string FolderContextText(const FolderContext& context);
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_FOLDER_CONTEXT_H_
+#endif  // NETWRITE_SYSTEM_FOLDER_CONTEXT_H_

@@ -1,4 +1,4 @@
-#include "netwrite/posix_path.h"
+#include "netwrite/system/posix_path.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 #include <cstring>
 #include <new>

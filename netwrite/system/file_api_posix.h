@@ -1,13 +1,13 @@
 // The file layer on POSIX systems. Exposed as a class (not only through
 // MakeSystemFileApi) so that tests can point it at a mount table of their
 // own.
-#ifndef NETWRITE_FILE_API_POSIX_H_
-#define NETWRITE_FILE_API_POSIX_H_
+#ifndef NETWRITE_SYSTEM_FILE_API_POSIX_H_
+#define NETWRITE_SYSTEM_FILE_API_POSIX_H_
 
 #include <optional>
 #include <string>
 
-#include "netwrite/file_api.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite {
 
@@ -53,4 +53,4 @@ class PosixFileApi : public FileApi {
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_FILE_API_POSIX_H_
+#endif  // NETWRITE_SYSTEM_FILE_API_POSIX_H_

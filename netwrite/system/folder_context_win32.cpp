@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "netwrite/folder_context.h"
+#include "netwrite/system/folder_context.h"
 
 namespace netwrite {
 namespace {

@@ -1,6 +1,6 @@
 // Reading UTF-16 text one character at a time.
-#ifndef NETWRITE_UTF16_H_
-#define NETWRITE_UTF16_H_
+#ifndef NETWRITE_SYSTEM_UTF16_H_
+#define NETWRITE_SYSTEM_UTF16_H_
 
 #include <cstddef>
 #include <string_view>
@@ -48,4 +48,4 @@ inline char RawByte(char16_t unit) {
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_UTF16_H_
+#endif  // NETWRITE_SYSTEM_UTF16_H_

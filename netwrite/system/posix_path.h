@@ -1,8 +1,8 @@
 // How the POSIX file layer turns the Windows-style names the tests build
 // into paths the system understands: both "\" and "/" separate folders, and
 // a UNC name \\server\share\... is looked up in the mount table.
-#ifndef NETWRITE_POSIX_PATH_H_
-#define NETWRITE_POSIX_PATH_H_
+#ifndef NETWRITE_SYSTEM_POSIX_PATH_H_
+#define NETWRITE_SYSTEM_POSIX_PATH_H_
 
 #include <functional>
 #include <optional>
@@ -62,4 +62,4 @@ std::string FullPosixName(std::string_view name, std::string_view cwd);
 
 }  // namespace netwrite
 
-#endif  // NETWRITE_POSIX_PATH_H_
+#endif  // NETWRITE_SYSTEM_POSIX_PATH_H_

@@ -6,7 +6,7 @@
 //  - GetLastError is errno, FormatMessageA is the C library's strerror;
 //  - a UNC name is looked up in the mount table, and one that no mounted
 //    share serves fails with the layer's own kNetworkPathNotFound.
-#include "netwrite/file_api_posix.h"
+#include "netwrite/system/file_api_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,8 +25,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "netwrite/posix_path.h"
-#include "netwrite/utf16.h"
+#include "netwrite/system/posix_path.h"
+#include "netwrite/system/utf16.h"
 
 namespace netwrite {
 namespace {

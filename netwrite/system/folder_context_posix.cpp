@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "netwrite/file_api_posix.h"
-#include "netwrite/folder_context.h"
-#include "netwrite/posix_path.h"
+#include "netwrite/system/file_api_posix.h"
+#include "netwrite/system/folder_context.h"
+#include "netwrite/system/posix_path.h"
 
 namespace netwrite {
 namespace {
