@@ -41,4 +41,23 @@ RunResult RunZelnettest(const std::string& test, const std::string& folder,
   return result;
 }
 
+std::string JsonField(const std::string& object, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  const std::size_t at = object.find(key);
+  if (at == std::string::npos) return "(no " + name + ")";
+  const std::size_t from = at + key.size();
+  const std::size_t end = object[from] == '{'
+                              ? object.find('}', from) + 1
+                              : object.find_first_of(",}", from);
+  return object.substr(from, end - from);
+}
+
+std::vector<std::string> Summaries(const RunResult& run) {
+  std::vector<std::string> summaries;
+  for (const std::string& line : run.unparsed) {
+    if (line.rfind("{\"summary\": ", 0) == 0) summaries.push_back(line);
+  }
+  return summaries;
+}
+
 }  // namespace shares

@@ -42,6 +42,13 @@ const std::string& ZelnettestPath();
 RunResult RunZelnettest(const std::string& test, const std::string& folder,
                         const RunOptions& options = {});
 
+// The value of a field of a one-line JSON object, as its JSON text (an
+// object value whole, with its braces); "(no NAME)" when it has none.
+std::string JsonField(const std::string& object, const std::string& name);
+
+// The run's {"summary": ...} lines, in their order.
+std::vector<std::string> Summaries(const RunResult& run);
+
 }  // namespace shares
 
 #endif  // TESTS_SHARES_ZELNETTEST_RUN_H_
