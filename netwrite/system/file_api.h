@@ -11,6 +11,7 @@
 #ifndef NETWRITE_SYSTEM_FILE_API_H_
 #define NETWRITE_SYSTEM_FILE_API_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -175,6 +176,15 @@ class FileApi {
   // Windows): the file was not emptied and nothing about the folder was
   // learnt. Each system's file says which codes.
   virtual bool IsHeldElsewhere(std::int32_t code);
+
+  // Whether an open's error code says that the file is not there (ENOENT;
+  // ERROR_FILE_NOT_FOUND on Windows). Right after the file was written and
+  // closed, that means the share did not keep it.
+  virtual bool IsFileMissing(std::int32_t code);
+
+  // Waits, doing nothing, for `duration`: the time a test gives a client
+  // that uploads after the close. A fake may only note it.
+  virtual void Wait(std::chrono::milliseconds duration);
 
   // FormatMessageA for the code, untrimmed: the system's raw message text,
   // empty when the system has none.

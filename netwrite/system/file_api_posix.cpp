@@ -371,6 +371,8 @@ void UseUserCharacterSet() {
 // The code LockExclusive gives for a file that another opening holds.
 bool FileApi::IsHeldElsewhere(std::int32_t code) { return code == EBUSY; }
 
+bool FileApi::IsFileMissing(std::int32_t code) { return code == ENOENT; }
+
 std::unique_ptr<FileApi> MakeSystemFileApi() {
   return std::make_unique<PosixFileApi>();
 }

@@ -235,6 +235,10 @@ bool FileApi::IsHeldElsewhere(std::int32_t code) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
+bool FileApi::IsFileMissing(std::int32_t code) {
+  return code == ERROR_FILE_NOT_FOUND;
+}
+
 std::unique_ptr<FileApi> MakeSystemFileApi() {
   return std::make_unique<Win32FileApi>();
 }
