@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
@@ -38,6 +39,11 @@ std::string RunReport::Finish() {
   PrintSummary(printer_, tally_, options_.folder,
                /*after_log=*/!options_.quiet, api_);
   PrintFolderContext(printer_, api_, options_.folder);
+  if (printer_.json()) {
+    printer_.AddSummary(
+        u"", false,
+        ResultJson(tally_, options_.folder, ExitStatusFor(tally_.verdict())));
+  }
   if (!chart_.is_open()) return std::string();
   return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder));
 }
