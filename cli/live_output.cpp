@@ -18,7 +18,11 @@ LiveOutput::LiveOutput(int fd, bool broken_from_start,
       delay_(delay),
       end_on_signal_(end_on_signal),
       error_(broken_from_start ? EBADF : 0) {
+  // Both buffers are made here, so that a process too small for them hears
+  // it as a failure to start: the flusher allocates nothing, and nothing can
+  // fail in it where no caller would hear of it.
   pending_.reserve(2 * kBatchBytes);
+  batch_.reserve(2 * kBatchBytes);
   flusher_ = std::thread(&LiveOutput::FlushLoop, this);
 }
 
@@ -67,8 +71,7 @@ int LiveOutput::Signalled() const {
 void LiveOutput::FlushLoop() {
   constexpr std::chrono::milliseconds kSignalCheck{20};
   if (end_on_signal_) TakeTerminationSignals();
-  std::string batch;
-  batch.reserve(2 * kBatchBytes);
+  std::string& batch = batch_;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (!stopping_ && pending_.empty() && Signalled() == 0) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
@@ -44,6 +45,11 @@ std::string RunReport::Finish() {
     printer_.AddSummary(view, false, std::string());
   }
   PrintFolderContext(printer_, api_, options_.folder);
+  if (printer_.json()) {
+    printer_.AddSummary(
+        u"", false,
+        ResultJson(tally_, options_.folder, ExitStatusFor(tally_.verdict())));
+  }
   if (!chart_.is_open()) return std::string();
   return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder));
 }

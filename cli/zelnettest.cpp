@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/duration_option.h"
+#include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/live_output.h"
 #include "cli/printer.h"
@@ -33,11 +34,10 @@
 
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitErrorLogged = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitUncaught = 3;
-constexpr int kExitOutputFailed = 4;
+using cli::kExitClean;
+using cli::kExitOutputFailed;
+using cli::kExitUncaught;
+using cli::kExitUsage;
 constexpr int kStandardError = 2;
 
 // Windows programs also take "/?" for help, and their command lines are
@@ -312,12 +312,6 @@ void RunChosenTest(const Options& options, const std::u16string& path_text,
   }
 }
 
-// The exit status of a completed run: clean when every file's verdict is
-// good.
-int ExitStatusFor(const netwrite::RunTally& tally) {
-  return netwrite::IsGood(tally.verdict()) ? kExitClean : kExitErrorLogged;
-}
-
 // Runs the chosen test, then its summary and chart; returns its exit
 // status, and the message of an error that ended it, which is said after
 // the log's last lines.
@@ -346,7 +340,7 @@ int RunTest(const Options& options, netwrite::FileApi& api,
     message = Shown(api, e.what());
     return kExitUncaught;
   }
-  return ExitStatusFor(report.tally());
+  return cli::ExitStatusFor(report.tally().verdict());
 }
 
 // Delivers what is left of the output and closes it, then says the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "tests/shares/fixtures.h"
@@ -104,6 +105,18 @@ std::string WithoutFolderLine(const std::string& output,
   return output.substr(0, last == std::string::npos ? 0 : last + 1);
 }
 
+// Checks verify's first summary line, the run's id and start, which differ
+// from run to run, and returns the output without it.
+std::string WithoutRunLine(const std::string& output) {
+  static const std::regex run_line(
+      R"(Summary: run id [0-9A-F]{16}, started \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\n)");
+  std::smatch found;
+  EXPECT_TRUE(std::regex_search(output, found, run_line,
+                                std::regex_constants::match_continuous))
+      << output;
+  return found.empty() ? output : found.suffix().str();
+}
+
 TEST_P(SummaryTest, OneLinePerFile) {
   // Large heap blocks as fresh mappings, never by chance sector-aligned
   // (see direct_io_test.cpp).
@@ -118,8 +131,11 @@ TEST_P(SummaryTest, OneLinePerFile) {
                                Replaced(GetParam().files[0], folder_) +
                                "\nSummary: zeltest1.txt (unbuffered): " +
                                Replaced(GetParam().files[1], folder_) + "\n";
-  EXPECT_EQ(WithoutFolderLine(output, FileSystemOf(GetParam().place)),
-            expected);
+  const std::string files =
+      WithoutFolderLine(output, FileSystemOf(GetParam().place));
+  EXPECT_EQ(
+      GetParam().test == std::string("verify") ? WithoutRunLine(files) : files,
+      expected);
 }
 
 // The hint after an unbuffered write refused as an invalid argument.
@@ -276,7 +292,7 @@ TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
   const int exit_code = RunCommand(
       {ZelnettestPath(), "-q", "verify", MountedShare("public")}, &output);
   EXPECT_EQ(exit_code, 0) << output;
-  EXPECT_EQ(WithoutFolderLine(output, "fuse.smbnetfs"),
+  EXPECT_EQ(WithoutRunLine(WithoutFolderLine(output, "fuse.smbnetfs")),
             "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
                 "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
                 "\n");
