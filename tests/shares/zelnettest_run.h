@@ -15,6 +15,8 @@
 namespace shares {
 
 struct RunOptions {
+  // Options before the test's name (--settle 20s).
+  std::vector<std::string> arguments;
   std::vector<std::string> env_overrides;  // NAME=VALUE
   // Called for every line the moment it arrives, with the child's id, so
   // that a test can act in the middle of a run.
@@ -38,7 +40,7 @@ struct RunResult {
 // The zelnettest that this build made.
 const std::string& ZelnettestPath();
 
-// zelnettest --json <test> <folder>.
+// zelnettest --json [arguments] <test> <folder>.
 RunResult RunZelnettest(const std::string& test, const std::string& folder,
                         const RunOptions& options = {});
 
