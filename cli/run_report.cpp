@@ -6,6 +6,7 @@
 #include "cli/folder_summary.h"
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
+#include "cli/verify_summary.h"
 #include "netwrite/run_steps.h"
 
 namespace cli {
@@ -38,6 +39,11 @@ std::string RunReport::OpenPlot() {
 std::string RunReport::Finish() {
   PrintSummary(printer_, tally_, options_.folder,
                /*after_log=*/!options_.quiet, api_);
+  // The JSON form has the facts in each file's "uncached".
+  if (const std::u16string view = ClientViewLine(tally_, options_.shell_folder);
+      !view.empty() && !printer_.json()) {
+    printer_.AddSummary(view, false, std::string());
+  }
   PrintFolderContext(printer_, api_, options_.folder);
   if (printer_.json()) {
     printer_.AddSummary(

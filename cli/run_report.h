@@ -23,6 +23,8 @@ struct ReportOptions {
   std::u16string folder;  // as given, for the summary and the chart
   bool quiet = false;     // only the summary, no log lines
   std::string plot_path;  // empty: no chart
+  // The folder as the shell takes it, for a command the summary suggests.
+  std::u16string shell_folder;
 };
 
 class RunReport : public netwrite::RunListener {

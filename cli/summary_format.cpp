@@ -136,7 +136,10 @@ std::u16string SizeCheckWords(const netwrite::FileTally& file,
            Decimal(file.expected.value_or(0)) + u", actual " +
            Decimal(file.actual.value_or(0)) + ExtraBytesWords(file);
   }
-  return u"size not checked: " + SizeCheckError(file, api);
+  const std::u16string unchecked =
+      u"size not checked: " + SizeCheckError(file, api);
+  if (file.disappeared) return kDisappearedWords + (u"; " + unchecked);
+  return unchecked;
 }
 
 std::u16string WriteWords(const netwrite::FileTally& file,
@@ -215,6 +218,7 @@ std::string SummaryJson(const netwrite::FileTally& file,
     json += JsonField("size_check_error", size_check_error.empty()
                                               ? std::string("null")
                                               : JsonText(size_check_error));
+    json += JsonField("disappeared", JsonFlag(file.disappeared));
   }
   json += JsonField("close_error", JsonNumber(file.close_error));
   json += JsonField("verdict", VerdictJson(file, test));

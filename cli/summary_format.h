@@ -12,6 +12,11 @@
 
 namespace cli {
 
+// What the summary says of a test file that was written and closed without
+// error and then was not there.
+inline constexpr char16_t kDisappearedWords[] =
+    u"the file disappeared after the close (the share did not keep it)";
+
 // A number as the summary's words show it: plain decimal.
 std::u16string Decimal(std::int64_t value);
 

@@ -1,11 +1,13 @@
 #include "cli/verify_summary.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/json_fields.h"
 #include "cli/summary_format.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/verify_log.h"
 
 namespace cli {
 namespace {
@@ -67,7 +69,48 @@ std::string ErrorJson(netwrite::FileApi& api,
          JsonText(api.Widen(netwrite::SystemMessageText(api, *code))) + "}";
 }
 
+// true only where nothing on this machine is known to answer in the share's
+// place; "requested" where the system took the request but a client cache
+// of its own may ignore it (FUSE, Wine); null before any read-back.
+std::string UncachedJson(const FileTally& file) {
+  if (!file.compared) return "null";
+  if (file.uncached && !file.read_past_caches()) return "\"requested\"";
+  return JsonFlag(file.uncached);
+}
+
+// The client cache that the read-back of some file may have come from.
+std::optional<netwrite::ClientCache> ClientCacheOf(
+    const netwrite::RunTally& tally) {
+  for (const FileTally& file : tally.files()) {
+    if (file.compared && file.uncached && !file.read_past_caches()) {
+      return file.client_cache;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::u16string ClientViewLine(const netwrite::RunTally& tally,
+                              const std::u16string& shell_folder) {
+  const std::optional<netwrite::ClientCache> cache = ClientCacheOf(tally);
+  if (!cache) return std::u16string();
+  std::u16string line =
+      u"Summary: " + Ascii(netwrite::ClientCacheWords(*cache)) +
+      u" the read-back may come from the client's own cache, so these "
+      u"results speak for this client's view; check from elsewhere with "
+      u"zelnettest check " +
+      shell_folder + u" --run " + Ascii(netwrite::RunIdText(tally.run_id()));
+  const bool settled = std::any_of(
+      tally.files().begin(), tally.files().end(),
+      [](const FileTally& file) { return file.settled.has_value(); });
+  if (*cache == netwrite::ClientCache::kFuseClient && !settled) {
+    line +=
+        u"; for a client that uploads after the close (WebDAV, any client "
+        u"with its own cache), wait before the read-back: --settle 20s";
+  }
+  return line;
+}
 
 std::u16string VerifySummaryLine(const FileTally& file,
                                  netwrite::FileApi& api) {
@@ -77,6 +120,7 @@ std::u16string VerifySummaryLine(const FileTally& file,
            SystemCodeWords(api, file.create_error().value_or(0));
   }
   if (file.open_error) {
+    if (file.disappeared) line += kDisappearedWords + std::u16string(u": ");
     line += u"not read back, " + SystemCodeWords(api, *file.open_error);
   } else {
     line += FindingWords(file);
@@ -103,8 +147,8 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
   json += JsonField("close_error", ErrorJson(api, file.close_error));
   json += JsonField("open_error", ErrorJson(api, file.open_error));
   json += JsonField("read_error", ErrorJson(api, file.read_error));
-  json += JsonField("uncached", file.compared ? JsonFlag(file.uncached)
-                                              : std::string("null"));
+  json += JsonField("disappeared", JsonFlag(file.disappeared));
+  json += JsonField("uncached", UncachedJson(file));
   json += JsonField("verified_bytes", std::to_string(found.verified_bytes));
   json += JsonField("first_bad_offset", JsonNumber(found.first_bad_offset));
   json += JsonField("bad_kind", found.bad_kind

@@ -25,6 +25,15 @@ std::string VerifySummaryJson(const netwrite::FileTally& file,
                               netwrite::FileApi& api,
                               const std::u16string& folder);
 
+// After the file lines of a run whose read-back may have come from a cache
+// of the client's own (a FUSE file system, Wine), one line that says the
+// results speak for this client's view, names the command that checks from
+// elsewhere (`shell_folder` is the folder as a shell takes it), and for a
+// FUSE client that was given no time after the close, --settle. Empty when
+// the read-back went past every cache known.
+std::u16string ClientViewLine(const netwrite::RunTally& tally,
+                              const std::u16string& shell_folder);
+
 }  // namespace cli
 
 #endif  // CLI_VERIFY_SUMMARY_H_

@@ -1,7 +1,7 @@
 // zelnettest: the write test and the limit test without a window, and the
 // verify test, which reads back what it wrote.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
-//              write|limit|verify FOLDER
+//              [--settle DURATION] write|limit|verify FOLDER
 // Every log line reaches standard output promptly (see live_output.h), and
 // a summary line per test file follows the log. Exit status: 0 when no
 // error line was logged, 1 when one was, 2 for a usage error (also a chart
@@ -12,6 +12,7 @@
 // on to its end and the chart is kept).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/duration_option.h"
 #include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/live_output.h"
@@ -71,6 +73,11 @@ constexpr char kUsage[] =
     "                block size to FILE, an SVG picture (also --plot FILE);\n"
     "                write and limit only\n"
     "  -q, --quiet   print only the summary, one line per test file\n"
+    "  --settle=DURATION  verify only: wait DURATION (20s, 500ms, 2m; a bare\n"
+    "                number is seconds) after each file's close before it\n"
+    "                is read back, so that a client that uploads after the\n"
+    "                close (WebDAV, any client with a cache of its own) has\n"
+    "                done so or failed (also --settle DURATION)\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -89,6 +96,7 @@ struct Options {
   std::string folder;
   bool quiet = false;
   std::string plot;
+  std::optional<std::chrono::milliseconds> settle;
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -150,6 +158,11 @@ std::string WithoutStrayQuote(netwrite::FileApi& api, std::string folder) {
   return folder;
 }
 
+int InvalidDuration(netwrite::FileApi& api, std::string_view text) {
+  return UsageError("invalid --settle DURATION '" + Shown(api, text) +
+                    "' (a whole number with ms, s, m or h, at most 24h)");
+}
+
 std::optional<Colour> ParseColour(std::string_view when) {
   if (when == "auto") return Colour::kAuto;
   if (when == "always") return Colour::kAlways;
@@ -187,6 +200,14 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       if (++i == argc) return UsageError("--plot needs a FILE");
       options.plot = argv[i];
       if (options.plot.empty()) return UsageError("the chart FILE is empty");
+    } else if (arg == "--settle" || arg.rfind("--settle=", 0) == 0) {
+      if (arg == "--settle" && ++i == argc) {
+        return UsageError("--settle needs a DURATION");
+      }
+      const std::string_view text =
+          arg == "--settle" ? std::string_view(argv[i]) : arg.substr(9);
+      options.settle = cli::ParseDuration(text);
+      if (!options.settle) return InvalidDuration(api, text);
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -215,6 +236,11 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
   if (options.test == TestKind::kVerify && !options.plot.empty()) {
     return UsageError("--plot charts the write and limit tests, not verify");
   }
+  if (options.test != TestKind::kVerify && options.settle) {
+    return UsageError(
+        "--settle waits before verify's read-back; write and "
+        "limit read nothing back");
+  }
   options.folder = WithoutStrayQuote(api, operands[1]);
   return std::nullopt;
 }
@@ -236,13 +262,28 @@ cli::OutputForm FormFor(const Options& options) {
              : cli::OutputForm::kPlain;
 }
 
+// The folder as this system's shell takes it in a command that the summary
+// suggests: unquoted when nothing in it needs quoting.
+std::string ShellWord(const std::string& folder) {
+  const bool plain = folder.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS"
+                         "TUVWXYZ0123456789_-+=.,:@%/") == std::string::npos;
+  if (plain) return folder;
+  if (kWindowsCommandLine) return "\"" + folder + "\"";
+  std::string quoted = "'";
+  for (const char c : folder) quoted += c == '\'' ? "'\\''" : std::string(1, c);
+  return quoted + "'";
+}
+
 cli::ReportOptions ReportOptionsFor(const Options& options,
+                                    netwrite::FileApi& api,
                                     const std::u16string& folder) {
   cli::ReportOptions report;
   report.test = options.test;
   report.folder = folder;
   report.quiet = options.quiet;
   report.plot_path = options.plot;
+  report.shell_folder = api.Widen(ShellWord(options.folder));
   return report;
 }
 
@@ -254,9 +295,9 @@ std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
 }
 
 // The chosen test's run, reporting to `listener`.
-void RunChosenTest(TestKind test, const std::u16string& path_text,
+void RunChosenTest(const Options& options, const std::u16string& path_text,
                    netwrite::FileApi& api, netwrite::RunListener& listener) {
-  switch (test) {
+  switch (options.test) {
     case TestKind::kWrite:
       netwrite::WriteRun(listener, api).Run(path_text);
       return;
@@ -264,7 +305,9 @@ void RunChosenTest(TestKind test, const std::u16string& path_text,
       netwrite::LimitRun(listener, api).Run(path_text);
       return;
     case TestKind::kVerify:
-      netwrite::RunVerifyTest(path_text, api, listener);
+      netwrite::RunVerifyTest(
+          path_text, api, listener,
+          options.settle.value_or(std::chrono::milliseconds(0)));
       return;
   }
 }
@@ -277,13 +320,14 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
-  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
+  cli::RunReport report(printer, api,
+                        ReportOptionsFor(options, api, path_text));
   if (const std::string reason = report.OpenPlot(); !reason.empty()) {
     message = ChartFileMessage(api, "create", options, reason);
     return kExitUsage;
   }
   try {
-    RunChosenTest(options.test, path_text, api, report);
+    RunChosenTest(options, path_text, api, report);
     if (const std::string reason = report.Finish(); !reason.empty()) {
       message = ChartFileMessage(api, "write", options, reason);
       return kExitUncaught;

@@ -94,6 +94,7 @@ class LogRenderer : public RunListener {
   void Render(const FileClosed& event);
   void Render(const SizeCheckStart& event);
   void Render(const SizeCheck& event);
+  void Render(const Settling& event);
   void Render(const ReadBackStarted& event);
   void Render(const ReadBackOpened& event);
   void Render(const ReadBackDone& event);

@@ -106,20 +106,29 @@ struct SizeCheck {
   std::int32_t error_code = 0;
   std::string full_path;  // for the two failures with a code
   std::string message;    // for kOtherFailure, 8-bit text
+  // The open failed because the file is not there (any more).
+  bool file_missing = false;
 
   bool consistent() const {
     return outcome == Outcome::kMeasured && actual == expected;
   }
 };
 
+// Verify waits this long after the close, before the read-back, so that a
+// client that uploads after the close has done so, or failed.
+struct Settling {
+  std::chrono::milliseconds duration{0};
+};
+
 // Verify's read-back of the written file begins.
 struct ReadBackStarted {};
 
 // The file was opened again to read it back (handle unusable: it could not
-// be, and error_code says why).
+// be, and error_code says why; `file_missing`: because it is not there).
 struct ReadBackOpened {
   ReadBackResult opened;
   std::chrono::nanoseconds elapsed{0};
+  bool file_missing = false;
 };
 
 // The read-back ended: at the end of the file, or at a failed read.
@@ -146,10 +155,11 @@ struct RunEnded {
   SystemTime ended;
 };
 
-using RunEvent = std::variant<RunStarted, TurnStart, Creation, BlockStart,
-                              BlockEnd, FileFlushed, FileClosed, SizeCheckStart,
-                              SizeCheck, ReadBackStarted, ReadBackOpened,
-                              ReadBackDone, ReadBackCompared, RunEnded>;
+using RunEvent =
+    std::variant<RunStarted, TurnStart, Creation, BlockStart, BlockEnd,
+                 FileFlushed, FileClosed, SizeCheckStart, SizeCheck, Settling,
+                 ReadBackStarted, ReadBackOpened, ReadBackDone,
+                 ReadBackCompared, RunEnded>;
 
 // Told every step of a run, in order, on the run's thread. A call may throw
 // (a log that cannot take a line); the exception then ends the run as any

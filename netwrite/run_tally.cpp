@@ -13,15 +13,23 @@ std::optional<std::int32_t> ErrorOf(const StepResult& result) {
   return result.error_code;
 }
 
+// A missing file is one that disappeared only when it was there: created,
+// and closed without an error that would explain the loss.
+void NoteMissing(FileTally& file, bool missing) {
+  file.disappeared = missing && file.created && !file.close_error;
+}
+
 bool StepFailed(const FileTally& file) {
   return file.failed_block || file.flush_error || file.close_error ||
          file.open_error || file.read_error;
 }
 
-// Bytes that the share accepted came back otherwise, or the file holds more
-// than was written (an old file that was not emptied). Units beyond what the
+// Bytes that the share accepted came back otherwise or not at all (the file
+// disappeared), or the file holds more than was written (an old file that
+// was not emptied). Units beyond what the
 // share accepted are missing because they were never written, not lost.
 bool DataLost(const FileTally& file) {
+  if (file.disappeared && file.accepted > 0) return true;
   if (!file.compared) return false;
   if (file.finding.extra_bytes > 0) return true;
   return file.finding.first_bad_offset &&
@@ -176,6 +184,7 @@ void RunTally::Take(const SizeCheckStart& /*event*/) {
 
 void RunTally::Take(const SizeCheck& event) {
   FileTally& file = files_.back();
+  NoteMissing(file, event.file_missing);
   file.size_check = event;
   if (event.outcome != SizeCheck::Outcome::kMeasured) return;
   file.expected = event.expected;
@@ -186,7 +195,9 @@ void RunTally::Take(const SizeCheck& event) {
 void RunTally::Take(const ReadBackOpened& event) {
   FileTally& file = files_.back();
   if (!IsUsable(event.opened.handle)) file.open_error = event.opened.error_code;
+  NoteMissing(file, event.file_missing);
   file.uncached = event.opened.uncached;
+  file.client_cache = event.opened.client_cache;
 }
 
 void RunTally::Take(const ReadBackDone& event) {

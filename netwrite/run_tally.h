@@ -60,10 +60,17 @@ struct FileTally {
   std::optional<std::int64_t> actual;
   std::optional<bool> consistent;
   std::optional<SizeCheck> size_check;
+  // The file was written and closed without error, and was not there at the
+  // size check or the read-back: the share did not keep it.
+  bool disappeared = false;
+  // Verify's wait between the close and the read-back, when it waited.
+  std::optional<std::chrono::milliseconds> settled;
   // Verify's read-back.
   std::optional<std::int32_t> open_error;  // of the read-back's open
   std::optional<std::int32_t> read_error;
-  bool uncached = false;  // read back past the client's cache
+  bool uncached = false;  // the system took the request to bypass its cache
+  // A cache of the client's own that the request does not reach.
+  ClientCache client_cache = ClientCache::kNone;
   bool compared = false;
   std::int64_t written_size = 0;
   ReadBackFinding finding;
@@ -75,6 +82,11 @@ struct FileTally {
   std::optional<std::int32_t> write_error() const;
   // Every byte meant to be there was read back as written.
   bool whole_and_intact() const;
+  // Read back past every cache of this machine that is known: the system
+  // took the request, and no client cache is known to ignore it.
+  bool read_past_caches() const {
+    return uncached && client_cache == ClientCache::kNone;
+  }
 };
 
 // What a test file's turn, or a whole run, came to:
@@ -126,6 +138,7 @@ class RunTally : public RunListener {
   void Take(const FileClosed& event);
   void Take(const SizeCheckStart& event);
   void Take(const SizeCheck& event);
+  void Take(const Settling& event) { files_.back().settled = event.duration; }
   void Take(const ReadBackStarted&) {}
   void Take(const ReadBackOpened& event);
   void Take(const ReadBackDone& event);

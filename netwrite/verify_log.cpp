@@ -28,6 +28,24 @@ std::string RunIdText(std::uint64_t run_id) {
   return text;
 }
 
+std::string DurationText(std::chrono::milliseconds duration) {
+  const long long ms = duration.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
+                        : std::to_string(ms) + " ms";
+}
+
+const char* ClientCacheWords(ClientCache cache) {
+  switch (cache) {
+    case ClientCache::kFuseClient:
+      return "on a FUSE file system";
+    case ClientCache::kWine:
+      return "under Wine";
+    case ClientCache::kNone:
+      break;
+  }
+  return "here";
+}
+
 void LogRenderer::Render(const RunStarted& event) {
   test_ = event.test;
   if (!verify()) return;
@@ -59,6 +77,13 @@ void LogRenderer::Render(const FileFlushed& event) {
   RenderStep(event.result, event.elapsed, "File flushed", "Flush failed");
 }
 
+void LogRenderer::Render(const Settling& event) {
+  log_.Composed("Waiting " + DurationText(event.duration) +
+                    " before reading back, for a client that uploads after "
+                    "the close.",
+                true);
+}
+
 void LogRenderer::Render(const ReadBackStarted&) {
   log_.Blank();
   log_.Fixed(u"Reading back and comparing", false);
@@ -70,6 +95,13 @@ void LogRenderer::Render(const ReadBackOpened& event) {
     log_.TimedComposed("Cannot open the file to read it back " + time + ".",
                        true, true, event.elapsed);
     log_.Error(event.opened.error_code);
+  } else if (event.opened.uncached &&
+             event.opened.client_cache != ClientCache::kNone) {
+    log_.TimedComposed("Opened for an uncached read " + time + "; " +
+                           ClientCacheWords(event.opened.client_cache) +
+                           " the read may still come from the client's own "
+                           "cache.",
+                       true, false, event.elapsed);
   } else if (event.opened.uncached) {
     log_.TimedComposed("Opened past the client's cache " + time + ".", true,
                        false, event.elapsed);

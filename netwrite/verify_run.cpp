@@ -30,8 +30,12 @@ std::int64_t VerifyWrittenSize() {
 }
 
 VerifyRun::VerifyRun(FileApi& api, RunListener& listener, std::uint64_t run_id,
-                     SystemTime started)
-    : api_(api), listener_(listener), run_id_(run_id), started_(started) {}
+                     SystemTime started, std::chrono::milliseconds settle)
+    : api_(api),
+      listener_(listener),
+      run_id_(run_id),
+      started_(started),
+      settle_(settle) {}
 
 void VerifyRun::Run(std::u16string_view path_text) {
   buffer_ = api_.AllocateAlignedBlock(kLargestBlock, kDirectIoAlignment);
@@ -52,6 +56,10 @@ void VerifyRun::RunFile(const std::string& network_path, int file_index) {
   WriteBlocks(file.handle(), file_index);
   Flush(file.handle());
   file.Close(listener_);
+  if (settle_ > std::chrono::milliseconds(0)) {
+    listener_.OnEvent(Settling{settle_});
+    api_.Wait(settle_);
+  }
   ReadBack(file_name, file_index);
 }
 
@@ -88,7 +96,9 @@ void VerifyRun::ReadBack(const std::string& file_name, int file_index) {
   listener_.OnEvent(ReadBackStarted{});
   const Clock::time_point start = Clock::now();
   const ReadBackResult opened = api_.OpenReadBack(file_name);
-  listener_.OnEvent(ReadBackOpened{opened, Since(start)});
+  const bool missing =
+      !IsUsable(opened.handle) && api_.IsFileMissing(opened.error_code);
+  listener_.OnEvent(ReadBackOpened{opened, Since(start), missing});
   // Its close reports nothing about the data: its outcome is not asked for.
   const HeldHandle guard(api_, opened.handle);
   if (!IsUsable(opened.handle)) return;
@@ -125,8 +135,8 @@ ReadBackDone VerifyRun::ReadAll(FileHandle handle, ReadBackChecker& checker) {
 }
 
 void RunVerifyTest(std::u16string_view path_text, FileApi& api,
-                   RunListener& listener) {
-  VerifyRun(api, listener, NewRunId(), SystemClockNow()).Run(path_text);
+                   RunListener& listener, std::chrono::milliseconds settle) {
+  VerifyRun(api, listener, NewRunId(), SystemClockNow(), settle).Run(path_text);
 }
 
 }  // namespace netwrite

@@ -1,12 +1,14 @@
 // The verify test: writes the write test's five blocks to each test file
 // as stamped units (see stamped_units.h), flushes and closes the file as
-// steps of their own, opens it again and reads it back past this machine's
-// cache where the system allows, and compares unit by unit. It tells not
+// steps of their own, waits if asked (for a client that uploads after the
+// close), opens it again and reads it back past this machine's cache where
+// the system allows, and compares unit by unit. It tells not
 // only whether a folder accepts writes but whether it keeps what it
 // accepted.
 #ifndef NETWRITE_VERIFY_RUN_H_
 #define NETWRITE_VERIFY_RUN_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +25,11 @@ std::int64_t VerifyWrittenSize();
 class VerifyRun {
  public:
   // `run_id` and `started` are stamped into every unit the run writes.
+  // `settle`: how long to wait after each file's close before it is read
+  // back, for a client that uploads after the close (none when zero).
   VerifyRun(FileApi& api, RunListener& listener, std::uint64_t run_id,
-            SystemTime started);
+            SystemTime started,
+            std::chrono::milliseconds settle = std::chrono::milliseconds(0));
 
   // The whole run for the folder typed as the path. Every failure of a file
   // operation is reported as an event and the run goes on with the next
@@ -49,13 +54,15 @@ class VerifyRun {
   RunListener& listener_;
   std::uint64_t run_id_;
   SystemTime started_;
+  std::chrono::milliseconds settle_;
   AlignedBlock buffer_;   // one block on its way out, or a read's bytes
   AlignedBlock written_;  // the whole file as it is meant to be
 };
 
 // A VerifyRun with a new run id, started now.
-void RunVerifyTest(std::u16string_view path_text, FileApi& api,
-                   RunListener& listener);
+void RunVerifyTest(
+    std::u16string_view path_text, FileApi& api, RunListener& listener,
+    std::chrono::milliseconds settle = std::chrono::milliseconds(0));
 
 }  // namespace netwrite
 

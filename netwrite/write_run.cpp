@@ -18,6 +18,7 @@ SizeCheck MeasureSize(FileApi& api, const std::string& file_name,
       check.outcome = SizeCheck::Outcome::kOpenFailed;
       check.error_code = opened.error_code;
       check.full_path = api.FullPathName(file_name);
+      check.file_missing = api.IsFileMissing(opened.error_code);
       return check;
     }
     // Nothing was written through this handle, so its close has nothing to

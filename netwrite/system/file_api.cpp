@@ -2,9 +2,14 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace netwrite {
+
+void FileApi::Wait(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
 
 std::unique_ptr<std::byte[]> FileApi::AllocateBlock(std::int32_t n) {
   // Value-initialised, so zero-filled.

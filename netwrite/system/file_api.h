@@ -11,6 +11,7 @@
 #ifndef NETWRITE_SYSTEM_FILE_API_H_
 #define NETWRITE_SYSTEM_FILE_API_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,14 +55,25 @@ struct StepResult {
   std::int32_t error_code = 0;
 };
 
+// A cache of the network client's own that a request to bypass caching is
+// known not to reach: the system takes the request, yet the data read may
+// still come from there rather than from the folder's storage.
+enum class ClientCache : std::uint8_t {
+  kNone,        // none known
+  kFuseClient,  // a FUSE file system: its program may keep a cache
+  kWine,        // Wine: it ignores FILE_FLAG_NO_BUFFERING
+};
+
 // The result of opening a file to read back what was written: as
 // OpenResult, and whether the system agreed to bypass its cache. When it
 // did not, the data read may come from this machine's cache rather than
-// from the folder's storage.
+// from the folder's storage; when it did, `client_cache` tells a cache
+// that the request is known not to reach.
 struct ReadBackResult {
   FileHandle handle = kInvalidHandle;
   std::int32_t error_code = 0;
   bool uncached = false;
+  ClientCache client_cache = ClientCache::kNone;
 };
 
 // A heap block placed at an address that is a multiple of an alignment, as
@@ -136,7 +148,9 @@ class FileApi {
   // bypassing this machine's cache where the system allows it
   // (FILE_FLAG_NO_BUFFERING, O_DIRECT). Where it does not, the file is
   // opened cached and as much of the file's cached data is dropped as the
-  // system allows; `uncached` then is false. Reads through an uncached
+  // system allows; `uncached` then is false. `client_cache` names a cache
+  // that the request does not reach (a FUSE file system's program, Wine),
+  // found from the open file. Reads through an uncached
   // handle must use aligned buffers and sizes that are multiples of
   // kDirectIoAlignment.
   virtual ReadBackResult OpenReadBack(const std::string& name) = 0;
@@ -162,6 +176,15 @@ class FileApi {
   // Windows): the file was not emptied and nothing about the folder was
   // learnt. Each system's file says which codes.
   virtual bool IsHeldElsewhere(std::int32_t code);
+
+  // Whether an open's error code says that the file is not there (ENOENT;
+  // ERROR_FILE_NOT_FOUND on Windows). Right after the file was written and
+  // closed, that means the share did not keep it.
+  virtual bool IsFileMissing(std::int32_t code);
+
+  // Waits, doing nothing, for `duration`: the time a test gives a client
+  // that uploads after the close. A fake may only note it.
+  virtual void Wait(std::chrono::milliseconds duration);
 
   // FormatMessageA for the code, untrimmed: the system's raw message text,
   // empty when the system has none.

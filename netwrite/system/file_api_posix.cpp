@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,18 @@ bool IsReachableFolder(const std::string& path) {
   if (folder == nullptr) return false;
   ::closedir(folder);
   return true;
+}
+
+// O_DIRECT and posix_fadvise reach the kernel's page cache, not the cache
+// that a FUSE file system's program keeps (davfs2 keeps whole files and
+// uploads them after the close; measured on this kind of machine).
+ClientCache ClientCacheOf(int fd) {
+  constexpr decltype(statfs::f_type) kFuseSuperMagic = 0x65735546;
+  struct statfs info;
+  if (::fstatfs(fd, &info) == 0 && info.f_type == kFuseSuperMagic) {
+    return ClientCache::kFuseClient;
+  }
+  return ClientCache::kNone;
 }
 
 // Handle 0 means "invalid" to the tests, so a descriptor 0 (possible when
@@ -239,7 +252,7 @@ ReadBackResult PosixFileApi::OpenReadBack(const std::string& name) {
     return {kInvalidHandle, locked, false};
   }
   if (!uncached) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  return {static_cast<FileHandle>(fd), 0, uncached};
+  return {static_cast<FileHandle>(fd), 0, uncached, ClientCacheOf(fd)};
 }
 
 ReadResult PosixFileApi::Read(FileHandle handle, std::byte* buffer,
@@ -357,6 +370,8 @@ void UseUserCharacterSet() {
 
 // The code LockExclusive gives for a file that another opening holds.
 bool FileApi::IsHeldElsewhere(std::int32_t code) { return code == EBUSY; }
+
+bool FileApi::IsFileMissing(std::int32_t code) { return code == ENOENT; }
 
 std::unique_ptr<FileApi> MakeSystemFileApi() {
   return std::make_unique<PosixFileApi>();

@@ -38,6 +38,16 @@ int Length(std::size_t size) {
                                                   : static_cast<int>(size);
 }
 
+// Wine takes FILE_FLAG_NO_BUFFERING and ignores it: the read-back then
+// comes through its host's caches. Its ntdll exports wine_get_version,
+// which Windows' own does not.
+ClientCache ClientCacheOfSystem() {
+  const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  const bool wine = ntdll != nullptr &&
+                    ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return wine ? ClientCache::kWine : ClientCache::kNone;
+}
+
 }  // namespace
 
 class Win32FileApi : public FileApi {
@@ -109,7 +119,9 @@ ReadBackResult Win32FileApi::OpenReadBack(const std::string& name) {
   HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
   std::int32_t error_code = LastErrorCode();
-  if (handle != INVALID_HANDLE_VALUE) return {FromHandle(handle), 0, true};
+  if (handle != INVALID_HANDLE_VALUE) {
+    return {FromHandle(handle), 0, true, ClientCacheOfSystem()};
+  }
   if (error_code != ERROR_INVALID_PARAMETER) {
     return {kInvalidHandle, error_code, false};
   }
@@ -221,6 +233,10 @@ void UseUserCharacterSet() {}
 // A share mode that refuses the opening, or a byte range locked by another.
 bool FileApi::IsHeldElsewhere(std::int32_t code) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+bool FileApi::IsFileMissing(std::int32_t code) {
+  return code == ERROR_FILE_NOT_FOUND;
 }
 
 std::unique_ptr<FileApi> MakeSystemFileApi() {

@@ -314,6 +314,11 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
                                              // whose name was lost.
                                              {"--plot", "", "write", "x"},
                                              {"--plot=", "write", "x"},
+                                             // The wait is verify's only.
+                                             {"--settle", "20s", "write", "x"},
+                                             {"--settle=20s", "limit", "x"},
+                                             {"--settle=20x", "verify", "x"},
+                                             {"verify", "x", "--settle"},
                                              // A hostile word is quoted
                                              // escaped on standard error.
                                              {"\x1b]0;owned\x07", "x"},
@@ -333,6 +338,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
             "Try 'zelnettest --help' for more information.\n");
   EXPECT_EQ(RunZelnettest({"--plot", "", "write", "x"}).err,
             "zelnettest: the chart FILE is empty\n"
+            "Try 'zelnettest --help' for more information.\n");
+  EXPECT_EQ(RunZelnettest({"--settle=-5s", "verify", "x"}).err,
+            "zelnettest: invalid --settle DURATION '-5s' (a whole number "
+            "with ms, s, m or h, at most 24h)\n"
             "Try 'zelnettest --help' for more information.\n");
 }
 

@@ -171,7 +171,8 @@ fields = {"test": str, "folder": str, "file": str, "buffered": bool,
 if test == "write":
     fields.update({"expected": (int, type(None)), "actual": (int, type(None)),
                    "consistent": (bool, type(None)),
-                   "size_check_error": (str, type(None))})
+                   "size_check_error": (str, type(None)),
+                   "disappeared": bool})
 for index, s in enumerate(summaries):
     assert set(s) == set(fields), sorted(s)
     for name, kind in fields.items():
@@ -213,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("failed_count": null, "error_code": null, )"
                  R"("error_text": null, "hint": null, "expected": 10486784, )"
                  R"("actual": 10486784, "consistent": true, )"
-                 R"("size_check_error": null, "close_error": null, )"
-                 R"("verdict": "passed"})"},
+                 R"("size_check_error": null, "disappeared": false, )"
+                 R"("close_error": null, "verdict": "passed"})"},
         JsonCase{"LimitClean", "limit", false,
                  R"("blocks_tried": 2048, "blocks_written": 2048, )"
                  R"("largest_written": 1048576, "failed_block": null)"},

@@ -237,8 +237,8 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
             "\"error_code\": 0, \"error_text\": \"\", \"hint\": null, "
             "\"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
-            "\"size_check_error\": null, \"close_error\": null, "
-            "\"verdict\": \"failed\"}}");
+            "\"size_check_error\": null, \"disappeared\": false, "
+            "\"close_error\": null, \"verdict\": \"failed\"}}");
 }
 
 TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {

@@ -52,6 +52,23 @@ FileTally CachedAndFlushFailed() {
   return file;
 }
 
+// Written and closed cleanly, then not there at the read-back.
+FileTally Disappeared() {
+  FileTally file = Intact(0);
+  file.compared = false;
+  file.finding = {};
+  file.open_error = 2;
+  file.disappeared = true;
+  return file;
+}
+
+// Read back intact through a FUSE client, whose own cache may have answered.
+FileTally ThroughFuseClient() {
+  FileTally file = Intact(1);
+  file.client_cache = netwrite::ClientCache::kFuseClient;
+  return file;
+}
+
 struct SummaryCase {
   const char* name;
   FileTally file;
@@ -83,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
             "Intact", Intact(0),
             "Summary: zeltest0.txt (buffered): 10486784 bytes read "
             "back intact",
-            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "intact": true})"},
+            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "intact": true})"},
         SummaryCase{
             "ZeroedAndCloseFailed", ZeroedAndCloseFailed(),
             "Summary: zeltest1.txt (unbuffered): first bad byte at "
             "offset 61440 (zeroed), 2048 bad units of 512 bytes; "
             "close failed, error 5: Input/output error",
-            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "intact": false})"},
+            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "intact": false})"},
         SummaryCase{
             "NotCreated", NotCreated(),
             "Summary: zeltest0.txt (buffered): not created, error 2: "
@@ -100,8 +117,86 @@ INSTANTIATE_TEST_SUITE_P(
             "Summary: zeltest0.txt (buffered): 10486784 bytes read "
             "back intact; flush failed, error 5: Input/output error; "
             "read through the client's cache",
-            R"("flush_error": {"code": 5, "text": "Input/output error"}, "close_error": null)"}),
+            R"("flush_error": {"code": 5, "text": "Input/output error"}, "close_error": null)"},
+        SummaryCase{
+            "Disappeared", Disappeared(),
+            "Summary: zeltest0.txt (buffered): the file disappeared after "
+            "the close (the share did not keep it): not read back, error 2: "
+            "No such file or directory",
+            R"("open_error": {"code": 2, "text": "No such file or directory"}, "read_error": null, "disappeared": true, "uncached": null, "verified_bytes": 0)"},
+        SummaryCase{
+            "ThroughFuseClient", ThroughFuseClient(),
+            "Summary: zeltest1.txt (unbuffered): 10486784 bytes read "
+            "back intact",
+            R"("disappeared": false, "uncached": "requested", "verified_bytes": 10486784)"}),
     [](const testing::TestParamInfo<SummaryCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A verify run of one file read back intact, as its events tell it.
+struct ViewCase {
+  const char* name;
+  bool uncached;
+  netwrite::ClientCache cache;
+  bool settled;
+  std::string line;  // "" for none
+};
+void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
+
+netwrite::RunTally TallyOf(const ViewCase& c) {
+  netwrite::RunTally tally;
+  tally.OnEvent(netwrite::RunStarted{
+      netwrite::TestKind::kVerify, 0xC0FFEE0012345678u, {}});
+  tally.OnEvent(netwrite::TurnStart{0, true, "zeltest0.txt"});
+  tally.OnEvent(netwrite::Creation{0, 3, true, 0, false});
+  if (c.settled) {
+    tally.OnEvent(netwrite::Settling{std::chrono::milliseconds(500)});
+  }
+  netwrite::ReadBackResult opened{4, 0, c.uncached, c.cache};
+  tally.OnEvent(netwrite::ReadBackOpened{opened, {}, false});
+  netwrite::ReadBackFinding finding;
+  finding.verified_bytes = kFull;
+  tally.OnEvent(netwrite::ReadBackCompared{kFull, finding});
+  return tally;
+}
+
+class ClientViewTest : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(ClientViewTest, SaysWhoseViewTheResultIsAndHowToCheckFromElsewhere) {
+  EXPECT_EQ(cli::ToUtf8(
+                cli::ClientViewLine(TallyOf(GetParam()), u"'/mnt/dav share'")),
+            GetParam().line);
+}
+
+constexpr char kFuseView[] =
+    "Summary: on a FUSE file system the read-back may come from the "
+    "client's own cache, so these results speak for this client's view; "
+    "check from elsewhere with zelnettest check '/mnt/dav share' --run "
+    "C0FFEE0012345678";
+constexpr char kSettleHint[] =
+    "; for a client that uploads after the close (WebDAV, any client with "
+    "its own cache), wait before the read-back: --settle 20s";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientViewTest,
+    testing::Values(
+        ViewCase{"PastEveryCache", true, netwrite::ClientCache::kNone, false,
+                 ""},
+        // The log and the file's line already say it was read through the
+        // cache.
+        ViewCase{"RefusedBypass", false, netwrite::ClientCache::kNone, false,
+                 ""},
+        ViewCase{"FuseClientWithoutSettle", true,
+                 netwrite::ClientCache::kFuseClient, false,
+                 std::string(kFuseView) + kSettleHint},
+        ViewCase{"FuseClientSettled", true, netwrite::ClientCache::kFuseClient,
+                 true, kFuseView},
+        ViewCase{"Wine", true, netwrite::ClientCache::kWine, false,
+                 "Summary: under Wine the read-back may come from the "
+                 "client's own cache, so these results speak for this "
+                 "client's view; check from elsewhere with zelnettest check "
+                 "'/mnt/dav share' --run C0FFEE0012345678"}),
+    [](const testing::TestParamInfo<ViewCase>& info) {
       return std::string(info.param.name);
     });
 

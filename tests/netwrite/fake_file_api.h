@@ -4,6 +4,7 @@
 #define TESTS_NETWRITE_FAKE_FILE_API_H_
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -179,6 +180,11 @@ class FakeFileApi : public netwrite::FileApi {
     std::u16string out;
     for (const char c : text) out += static_cast<unsigned char>(c);
     return out;
+  }
+
+  // Noted, not waited for.
+  void Wait(std::chrono::milliseconds duration) override {
+    calls.push_back("wait " + std::to_string(duration.count()) + " ms");
   }
 
   std::unique_ptr<std::byte[]> AllocateBlock(std::int32_t n) override {

@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "expected_logs.h"
-#include "netwrite/system/file_api_posix.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/system/file_api_posix.h"
 #include "netwrite/write_run.h"
 #include "recording_sink.h"
 #include "tests/support/child_process.h"

@@ -55,8 +55,8 @@ class VerifyRunTest : public testing::Test {
     api_.keep_data = true;
     api_.check_buffers = false;  // stamped data, not zeros
   }
-  void Run() {
-    netwrite::VerifyRun(api_, listeners_, kRun, kStarted)
+  void Run(std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
+    netwrite::VerifyRun(api_, listeners_, kRun, kStarted, settle)
         .Run(u"\\\\srv\\share");
     lines_ = WithoutTimes(sink_.lines);
   }
@@ -114,6 +114,17 @@ TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
   EXPECT_EQ(api_.calls[7], "close");
   EXPECT_EQ(api_.calls[8], "open read-back \\\\srv\\share\\zeltest0.txt");
   EXPECT_TRUE(api_.open_files.empty());
+}
+
+// The read-back's open goes through, uncached as asked, but names a client
+// cache that the request does not reach.
+void OpenWithClientCache(FakeFileApi& api, netwrite::ClientCache cache) {
+  api.on_open_read_back = [&api, cache](const std::string& name) {
+    api.on_open_read_back = nullptr;
+    netwrite::ReadBackResult opened = api.OpenReadBack(name);
+    opened.client_cache = cache;
+    return opened;
+  };
 }
 
 // A fault set up on the fake, and what file 0 must come to.
@@ -217,6 +228,65 @@ INSTANTIATE_TEST_SUITE_P(
                   {Red("Cannot open the file to read it back (T)."),
                    Red("Error 32: The process cannot access the file because "
                        "it is being used by another process")}},
+        // A client that uploads after the close and then drops the file
+        // when the server refuses it (davfs2): the share took the bytes
+        // and did not keep them.
+        FaultCase{"read_back_finds_the_file_gone",
+                  [](FakeFileApi& api) {
+                    api.on_open_read_back = [](const std::string&) {
+                      return netwrite::ReadBackResult{netwrite::kInvalidHandle,
+                                                      2, false};
+                    };
+                  },
+                  [](const FileTally& f) {
+                    EXPECT_TRUE(f.disappeared);
+                    EXPECT_EQ(f.open_error, 2);
+                    EXPECT_EQ(FileVerdict(f, netwrite::TestKind::kVerify),
+                              netwrite::Verdict::kLost);
+                  },
+                  {Step("File closed (T)."),
+                   Red("Cannot open the file to read it back (T)."),
+                   Red("Error 2: The system cannot find the file specified")}},
+        // After a failed close a missing file is that failure's doing.
+        FaultCase{"close_fails_and_the_file_is_gone",
+                  [](FakeFileApi& api) {
+                    api.on_close = [](const std::string&) {
+                      return netwrite::StepResult{false, 5};
+                    };
+                    api.on_open_read_back = [](const std::string&) {
+                      return netwrite::ReadBackResult{netwrite::kInvalidHandle,
+                                                      2, false};
+                    };
+                  },
+                  [](const FileTally& f) {
+                    EXPECT_FALSE(f.disappeared);
+                    EXPECT_EQ(FileVerdict(f, netwrite::TestKind::kVerify),
+                              netwrite::Verdict::kFailed);
+                  },
+                  {Red("Close failed (T)."),
+                   Red("Cannot open the file to read it back (T).")}},
+        FaultCase{"read_back_through_a_fuse_clients_cache",
+                  [](FakeFileApi& api) {
+                    OpenWithClientCache(api,
+                                        netwrite::ClientCache::kFuseClient);
+                  },
+                  [](const FileTally& f) {
+                    EXPECT_TRUE(f.uncached);
+                    EXPECT_FALSE(f.read_past_caches());
+                    EXPECT_TRUE(IsIntact(f));
+                  },
+                  {Step("Opened for an uncached read (T); on a FUSE file "
+                        "system the read may still come from the client's "
+                        "own cache."),
+                   Step("All 10486784 bytes intact.")}},
+        FaultCase{
+            "read_back_under_wine",
+            [](FakeFileApi& api) {
+              OpenWithClientCache(api, netwrite::ClientCache::kWine);
+            },
+            [](const FileTally& f) { EXPECT_FALSE(f.read_past_caches()); },
+            {Step("Opened for an uncached read (T); under Wine the read "
+                  "may still come from the client's own cache.")}},
         FaultCase{"read_back_through_the_cache",
                   [](FakeFileApi& api) {
                     api.on_open_read_back = [&api](const std::string& name) {
@@ -273,6 +343,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FaultCase>& info) {
       return std::string(info.param.name);
     });
+
+// A client that uploads after the close is given the time before each file
+// is read back, and the log says why the run waits.
+TEST_F(VerifyRunTest, SettleWaitsAfterEachCloseBeforeTheReadBack) {
+  Run(std::chrono::seconds(20));
+
+  for (const char* file : {"zeltest0.txt", "zeltest1.txt"}) {
+    const auto read_back =
+        std::find(api_.calls.begin(), api_.calls.end(),
+                  "open read-back \\\\srv\\share\\" + std::string(file));
+    ASSERT_NE(read_back, api_.calls.end()) << file;
+    EXPECT_EQ(*(read_back - 1), "wait 20000 ms") << file;
+    EXPECT_EQ(*(read_back - 2), "close") << file;
+  }
+  const Line waiting = Step(
+      "Waiting 20 s before reading back, for a client that uploads after the "
+      "close.");
+  const auto closed =
+      std::find(lines_.begin(), lines_.end(), Step("File closed (T)."));
+  ASSERT_NE(closed, lines_.end());
+  EXPECT_EQ(*(closed + 1), waiting);
+  EXPECT_EQ(std::count(lines_.begin(), lines_.end(), waiting), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(File(i).settled, std::chrono::milliseconds(20000));
+    EXPECT_TRUE(IsIntact(File(i)));
+  }
+}
 
 TEST_F(VerifyRunTest, DataChangedOnTheWayIsFoundAtItsOffset) {
   // A store that drops one page of the unbuffered file: zeros where the

@@ -1,6 +1,7 @@
 #include "tests/shares/fixtures.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -31,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 constexpr seconds kServerStartLimit{20};
 constexpr seconds kMountLimit{15};
 constexpr milliseconds kStopGrace{5000};
+// davfs2 uploads what it holds before its daemon ends: 20 MiB on loopback
+// take a second; a refused upload ends at once.
+constexpr seconds kUploadLimit{120};
 
 std::string ErrnoText(const std::string& what) {
   return what + ": " + std::strerror(errno);
@@ -97,6 +101,28 @@ std::string AwaitFuseMount(pid_t& pid, const std::string& mount_point,
       return subtype + " did not mount within 15 s: " + Tail(output);
     }
   }
+}
+
+// Waits until the server started as `pid` (in a process group of its own)
+// listens on 127.0.0.1:port. Returns why it does not, or ""; sets pid to
+// -1 when the server has ended (or was ended for not listening in time).
+std::string AwaitListening(pid_t& pid, int port, const std::string& name,
+                           const std::string& output) {
+  const auto deadline = Clock::now() + kServerStartLimit;
+  // Listening on the port is not enough: another program may have taken
+  // it since it was found free, and the client would then talk to that.
+  while (!ListensOn(pid, port) || !Accepts(port)) {
+    if (WaitFor(pid, milliseconds(50)).has_value()) {
+      pid = -1;
+      return name + " ended at start: " + Tail(output);
+    }
+    if (Clock::now() >= deadline) {
+      if (EndProcessGroup(pid, SIGTERM, kStopGrace)) pid = -1;
+      return name + " did not listen on 127.0.0.1:" + std::to_string(port) +
+             " within 20 s (is the port taken?): " + Tail(output);
+    }
+  }
+  return "";
 }
 
 // Unmounts a FUSE file system and ends its program. Unmounting ends the
@@ -167,6 +193,101 @@ constexpr char kSmbnetfsConfig[] =
     "smb_timeout 10000\n"
     "include \"smbnetfs.auth\"\n";
 
+// apache2 as root serves through children of this user, which must be
+// able to write the served folders and the lock database.
+constexpr char kApacheUser[] = "www-data";
+constexpr char kApacheModules[] = "/usr/lib/apache2/modules/";
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string ApacheConfig(const std::string& folder, int port,
+                         const std::vector<DavLocation>& locations) {
+  std::string text = "ServerRoot " + Quoted(folder) +
+                     "\n"
+                     "ServerName 127.0.0.1\n"
+                     "Listen 127.0.0.1:" +
+                     std::to_string(port) + "\nPidFile " +
+                     Quoted(folder + "/run/apache2.pid") +
+                     "\nDefaultRuntimeDir " + Quoted(folder + "/run") +
+                     "\nErrorLog " + Quoted(folder + "/error.log") +
+                     "\n"
+                     // info: a refused body is logged with its length
+                     "LogLevel info\n"
+                     "User " +
+                     kApacheUser + "\nGroup " + kApacheUser + "\n";
+  for (const char* module : {"mpm_event", "authz_core", "dav", "dav_fs"}) {
+    text += std::string("LoadModule ") + module + "_module " + kApacheModules +
+            "mod_" + module + ".so\n";
+  }
+  text += "DavLockDB " + Quoted(folder + "/run/dav-lock") + "\nDocumentRoot " +
+          Quoted(folder + "/dav") + "\n<Directory " + Quoted(folder + "/dav") +
+          ">\n  Dav On\n  Require all granted\n</Directory>\n";
+  for (const DavLocation& location : locations) {
+    if (location.body_limit <= 0) continue;
+    text += "<Directory " + Quoted(folder + "/dav/" + location.name) +
+            ">\n  LimitRequestBody " + std::to_string(location.body_limit) +
+            "\n</Directory>\n";
+  }
+  return text;
+}
+
+// The client never asks for credentials (the server wants none) and takes
+// no locks, so that nothing but the upload stands between a close and the
+// server's disk.
+std::string DavfsConfig(const std::string& cache, int delay_upload) {
+  std::string text = "cache_dir " + Quoted(cache) +
+                     "\n"
+                     "ask_auth 0\n"
+                     "use_locks 0\n";
+  if (delay_upload >= 0) {
+    text += "delay_upload " + std::to_string(delay_upload) + "\n";
+  }
+  return text;
+}
+
+// mount.davfs forks its daemon and returns once the file system is
+// mounted; the daemon, a session leader of its own, names the mount point
+// last on its command line.
+pid_t DavfsDaemon(const std::string& mount_point) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command_line = ReadFile(entry.path() / "cmdline");
+    if (command_line.empty()) continue;
+    command_line.pop_back();  // the last argument's terminating NUL
+    const std::string last = command_line.substr(command_line.rfind('\0') + 1);
+    if (command_line.rfind("mount.davfs", 0) == 0 && last == mount_point) {
+      return std::stoi(name);
+    }
+  }
+  return -1;
+}
+
+// Waits until a process that this one may not have started has ended,
+// reaping it when it is a child (as a daemon is of its subreaper).
+bool AwaitEnd(pid_t pid, milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    WaitFor(pid, milliseconds(0));
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+}
+
+// A daemon ended by force leaves its pid file, which davfs2 keeps in
+// /var/run/mount.davfs under a name made from the mount point.
+void RemoveDavfsPidFile(pid_t daemon) {
+  std::error_code error;
+  for (const auto& entry :
+       fs::directory_iterator("/var/run/mount.davfs", error)) {
+    if (std::atoi(ReadFile(entry.path()).c_str()) == daemon) {
+      fs::remove(entry.path(), error);
+    }
+  }
+}
+
 }  // namespace
 
 std::string MissingPrerequisite(const std::vector<std::string>& commands) {
@@ -175,7 +296,8 @@ std::string MissingPrerequisite(const std::vector<std::string>& commands) {
     if (!HaveCommand(command)) {
       return command + " is not installed (see scripts/debian-packages-shares)";
     }
-    if (command == "smbnetfs" && ::access("/dev/fuse", R_OK | W_OK) != 0) {
+    if ((command == "smbnetfs" || command == "mount.davfs") &&
+        ::access("/dev/fuse", R_OK | W_OK) != 0) {
       return "FUSE is not available (/dev/fuse)";
     }
   }
@@ -304,22 +426,7 @@ SambaServer::SambaServer(const std::string& folder,
   pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
                       "--debug-stdout", "-s", config},
                      output);
-  const auto deadline = Clock::now() + kServerStartLimit;
-  // Listening on the port is not enough: another program may have taken
-  // it since it was found free, and the client would then talk to that.
-  while (!ListensOn(pid_, port_) || !Accepts(port_)) {
-    if (WaitFor(pid_, milliseconds(50)).has_value()) {
-      pid_ = -1;
-      problem_ = "smbd ended at start: " + Tail(output);
-      return;
-    }
-    if (Clock::now() >= deadline) {
-      Stop();
-      problem_ = "smbd did not listen on 127.0.0.1:" + std::to_string(port_) +
-                 " within 20 s (is the port taken?): " + Tail(output);
-      return;
-    }
-  }
+  problem_ = AwaitListening(pid_, port_, "smbd", output);
 }
 
 SambaServer::~SambaServer() {
@@ -369,6 +476,102 @@ SmbnetfsMount::SmbnetfsMount(const std::string& folder)
 
 SmbnetfsMount::~SmbnetfsMount() {
   StopFuseMount(pid_, mount_point_, "smbnetfs");
+}
+
+DavServer::DavServer(const std::string& folder,
+                     const std::vector<DavLocation>& locations)
+    : folder_(folder) {
+  problem_ = MakeFolder(folder_ + "/run");
+  for (const DavLocation& location : locations) {
+    if (problem_.empty()) problem_ = MakeFolder(Folder(location.name));
+  }
+  if (!problem_.empty()) return;
+  port_ = FreeLocalPort(8480);
+  if (port_ < 0) {
+    problem_ = "no free TCP port on 127.0.0.1";
+    return;
+  }
+  const std::string config = folder_ + "/apache2.conf";
+  if (!WriteFile(config, ApacheConfig(folder_, port_, locations), 0644)) {
+    problem_ = ErrnoText("cannot write " + config);
+    return;
+  }
+  const std::string output = folder_ + "/apache2.out";
+  pid_ = SpawnServer({"apache2", "-f", config, "-DFOREGROUND"}, output);
+  problem_ = AwaitListening(pid_, port_, "apache2", output);
+}
+
+DavServer::~DavServer() {
+  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
+    ADD_FAILURE() << "apache2 (process group " << pid_ << ") did not end";
+  }
+}
+
+std::string DavServer::Folder(const std::string& location) const {
+  return folder_ + "/dav/" + location;
+}
+
+std::string DavServer::Url(const std::string& location) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + location + "/";
+}
+
+std::string DavServer::ErrorLog() const {
+  return ReadFile(folder_ + "/error.log");
+}
+
+DavfsMount::DavfsMount(const std::string& url, const std::string& folder,
+                       int delay_upload)
+    : mount_point_(folder + "/mnt") {
+  const std::string cache = folder + "/cache";
+  problem_ = MakeFolder(mount_point_);
+  if (problem_.empty()) problem_ = MakeFolder(cache);
+  if (!problem_.empty()) return;
+  // The daemon runs as the user and group davfs2 and refuses a cache
+  // folder that its group cannot write.
+  const struct group* davfs2 = ::getgrnam("davfs2");
+  if (davfs2 == nullptr || ::chown(cache.c_str(), 0, davfs2->gr_gid) != 0 ||
+      ::chmod(cache.c_str(), 0770) != 0) {
+    problem_ = ErrnoText("cannot give " + cache + " to the group davfs2");
+    return;
+  }
+  const std::string config = folder + "/davfs2.conf";
+  if (!WriteFile(config, DavfsConfig(cache, delay_upload), 0644)) {
+    problem_ = ErrnoText("cannot write " + config);
+    return;
+  }
+  const std::string output = folder + "/mount.davfs.out";
+  pid_t mounter = SpawnServer(
+      {"mount.davfs", "-o", "conf=" + config, url, mount_point_}, output);
+  const std::optional<int> status = WaitFor(mounter, kMountLimit);
+  if (!status) EndProcessGroup(mounter, SIGKILL, kStopGrace);
+  daemon_ = DavfsDaemon(mount_point_);
+  const std::optional<Mount> mount = MountAt(mount_point_);
+  if (!status || *status != 0 || !mount || mount->source != url) {
+    problem_ = "mount.davfs did not mount " + url + ": " + Tail(output);
+  }
+}
+
+DavfsMount::~DavfsMount() {
+  if (!Unmount()) {
+    ADD_FAILURE() << "davfs2 still mounted at " << mount_point_
+                  << " or its daemon (" << daemon_ << ") still running";
+  }
+}
+
+bool DavfsMount::Unmount() {
+  // Without its helper (-i): umount.davfs would wait for the daemon until
+  // it is reaped, and this process, its subreaper, reaps it only below.
+  if (MountAt(mount_point_).has_value()) {
+    RunCommand({"umount", "-i", mount_point_}, nullptr);
+  }
+  // Once unmounted, the daemon uploads what it still holds, then ends.
+  if (daemon_ > 0 && !AwaitEnd(daemon_, kUploadLimit)) {
+    EndProcessGroup(daemon_, SIGKILL, kStopGrace);
+    RemoveDavfsPidFile(daemon_);
+  }
+  if (AwaitEnd(daemon_, milliseconds(0))) daemon_ = -1;
+  shares::Unmount(mount_point_);
+  return daemon_ < 0 && !MountAt(mount_point_).has_value();
 }
 
 DamagingMount::DamagingMount(const std::string& mode, std::string backing,

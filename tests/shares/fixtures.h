@@ -126,6 +126,72 @@ class SmbnetfsMount {
   std::string problem_;
 };
 
+// apache2 in the foreground with mod_dav and a configuration of its own:
+// loopback only, every file below `folder`, and one WebDAV location a
+// folder, served at /<name>/. A location with a body limit refuses every
+// request whose body is larger (an upload answered with an error).
+struct DavLocation {
+  std::string name;
+  std::int64_t body_limit = 0;  // bytes; 0: no limit
+};
+
+// The locations of the tests' WebDAV share: one that takes every upload,
+// and one that refuses uploads over 4 MiB, as a server may (a body limit,
+// a quota, a proxy), so that the five-block test files never reach it.
+inline constexpr std::int64_t kDavBodyLimit = 4 << 20;
+inline const std::vector<DavLocation> kDavLocations = {
+    {"unlimited", 0}, {"limited", kDavBodyLimit}};
+
+class DavServer {
+ public:
+  DavServer(const std::string& folder,
+            const std::vector<DavLocation>& locations);
+  ~DavServer();
+  DavServer(const DavServer&) = delete;
+  DavServer& operator=(const DavServer&) = delete;
+
+  // Where the server keeps the location's files.
+  std::string Folder(const std::string& location) const;
+  // http://127.0.0.1:<port>/<location>/
+  std::string Url(const std::string& location) const;
+  // The server's error log: each refused request with its path.
+  std::string ErrorLog() const;
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string folder_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+  std::string problem_;
+};
+
+// davfs2, the WebDAV client, mounted at <folder>/mnt with a configuration
+// and cache folder of its own below `folder` (no locks, never asks for
+// credentials). It keeps written files in its cache and uploads them
+// `delay_upload` seconds after the close (davfs2's default, 10 s, when
+// negative). Its daemon is started by mount.davfs and runs apart.
+class DavfsMount {
+ public:
+  DavfsMount(const std::string& url, const std::string& folder,
+             int delay_upload);
+  ~DavfsMount();
+  DavfsMount(const DavfsMount&) = delete;
+  DavfsMount& operator=(const DavfsMount&) = delete;
+
+  const std::string& path() const { return mount_point_; }
+  // Unmounts and waits until the client has uploaded what it holds, or
+  // given up, and its daemon has ended (as umount.davfs does). True when
+  // nothing is left of the mount; a daemon that does not end within two
+  // minutes is ended by force.
+  bool Unmount();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string mount_point_;
+  pid_t daemon_ = -1;
+  std::string problem_;
+};
+
 // A pass-through FUSE file system over the folder `backing` that damages
 // data in one of its modes while every call reports success (the modes are
 // described in damaging_fs.cpp; "clean" passes everything through), mounted

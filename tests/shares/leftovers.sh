@@ -58,8 +58,9 @@ clear_all() {
   local item
   for item in $(processes); do kill -KILL "$item" 2>/dev/null; done
   sleep 0.5
+  # -i: no unmount helper (umount.davfs would wait for its daemon).
   while read -r item; do
-    [[ -n $item ]] && umount -l "$item" 2>/dev/null
+    [[ -n $item ]] && umount -i -l "$item" 2>/dev/null
   done < <(mounts)
   for item in $(loop_devices); do losetup --detach "$item" 2>/dev/null; done
   # Only once nothing is mounted below it can the folder go.

@@ -69,6 +69,46 @@ class ShareTest : public testing::Test {
   std::unique_ptr<SmbnetfsMount> mount_;
 };
 
+// The fixture of the tests on a WebDAV share: apache2 with the locations
+// "unlimited" and "limited" (which refuses uploads over 4 MiB), each
+// mounted through davfs2 when a test asks for it.
+class WebDavTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing =
+        MissingPrerequisite({"apache2", "mount.davfs", "umount.davfs"});
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_EQ(scratch_.problem(), "");
+    server_ =
+        std::make_unique<DavServer>(scratch_.Folder("server"), kDavLocations);
+    if (!server_->problem().empty()) {
+      GTEST_SKIP() << "cannot start apache2: " << server_->problem();
+    }
+  }
+
+  // Clients before the server, so that their last uploads reach it.
+  void TearDown() override {
+    mounts_.clear();
+    server_.reset();
+  }
+
+  // The location mounted through davfs2, which uploads `delay_upload`
+  // seconds after a close (davfs2's default when negative). The test
+  // checks problem().
+  DavfsMount& MountLocation(const std::string& location,
+                            int delay_upload = -1) {
+    mounts_.push_back(std::make_unique<DavfsMount>(
+        server_->Url(location),
+        scratch_.Folder("client-" + std::to_string(mounts_.size())),
+        delay_upload));
+    return *mounts_.back();
+  }
+
+  Scratch scratch_;
+  std::unique_ptr<DavServer> server_;
+  std::vector<std::unique_ptr<DavfsMount>> mounts_;
+};
+
 // A test of the tool on local file systems only: skips without root.
 inline std::string LocalPrerequisite() { return MissingPrerequisite({}); }
 

@@ -71,27 +71,6 @@ const VerifyCase kVerifyCases[] = {
     {"eio-fsync", false, 1, std::nullopt, "null", "0", kIoError, "null"},
 };
 
-// The value of a field of a one-line JSON object, as its JSON text (an
-// object value whole, with its braces).
-std::string JsonField(const std::string& object, const std::string& name) {
-  const std::string key = "\"" + name + "\": ";
-  const std::size_t at = object.find(key);
-  if (at == std::string::npos) return "(no " + name + ")";
-  const std::size_t from = at + key.size();
-  const std::size_t end = object[from] == '{'
-                              ? object.find('}', from) + 1
-                              : object.find_first_of(",}", from);
-  return object.substr(from, end - from);
-}
-
-std::vector<std::string> Summaries(const RunResult& run) {
-  std::vector<std::string> summaries;
-  for (const std::string& line : run.unparsed) {
-    if (line.rfind("{\"summary\": ", 0) == 0) summaries.push_back(line);
-  }
-  return summaries;
-}
-
 using VerifyDamageTest = DamagingMountTest<VerifyCase>;
 
 TEST_P(VerifyDamageTest, FirstBadByteAndItsKind) {

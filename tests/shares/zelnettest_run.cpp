@@ -30,8 +30,10 @@ RunResult RunZelnettest(const std::string& test, const std::string& folder,
   };
   const std::string program =
       options.program.empty() ? ZelnettestPath() : options.program;
-  const zel_test::RunResult ran =
-      zel_test::Run({program, "--json", test, folder}, run);
+  std::vector<std::string> argv = {program, "--json"};
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  argv.insert(argv.end(), {test, folder});
+  const zel_test::RunResult ran = zel_test::Run(argv, run);
   // A last line without its line break was never handed over.
   const std::size_t rest = ran.out.rfind('\n') + 1;
   if (rest < ran.out.size()) result.unparsed.push_back(ran.out.substr(rest));
@@ -39,6 +41,25 @@ RunResult RunZelnettest(const std::string& test, const std::string& folder,
   result.timed_out = ran.timed_out;
   result.seconds = ran.seconds;
   return result;
+}
+
+std::string JsonField(const std::string& object, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  const std::size_t at = object.find(key);
+  if (at == std::string::npos) return "(no " + name + ")";
+  const std::size_t from = at + key.size();
+  const std::size_t end = object[from] == '{'
+                              ? object.find('}', from) + 1
+                              : object.find_first_of(",}", from);
+  return object.substr(from, end - from);
+}
+
+std::vector<std::string> Summaries(const RunResult& run) {
+  std::vector<std::string> summaries;
+  for (const std::string& line : run.unparsed) {
+    if (line.rfind("{\"summary\": ", 0) == 0) summaries.push_back(line);
+  }
+  return summaries;
 }
 
 }  // namespace shares

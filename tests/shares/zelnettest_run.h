@@ -15,6 +15,8 @@
 namespace shares {
 
 struct RunOptions {
+  // Options before the test's name (--settle 20s).
+  std::vector<std::string> arguments;
   std::vector<std::string> env_overrides;  // NAME=VALUE
   // Called for every line the moment it arrives, with the child's id, so
   // that a test can act in the middle of a run.
@@ -38,9 +40,16 @@ struct RunResult {
 // The zelnettest that this build made.
 const std::string& ZelnettestPath();
 
-// zelnettest --json <test> <folder>.
+// zelnettest --json [arguments] <test> <folder>.
 RunResult RunZelnettest(const std::string& test, const std::string& folder,
                         const RunOptions& options = {});
+
+// The value of a field of a one-line JSON object, as its JSON text (an
+// object value whole, with its braces); "(no NAME)" when it has none.
+std::string JsonField(const std::string& object, const std::string& name);
+
+// The run's {"summary": ...} lines, in their order.
+std::vector<std::string> Summaries(const RunResult& run);
 
 }  // namespace shares
 

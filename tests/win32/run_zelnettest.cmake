@@ -39,6 +39,7 @@ string(SUBSTRING "${output}" 0 ${kept} output)
 # Verify's run id and start differ from run to run.
 string(REGEX REPLACE "Summary: run id [0-9A-F]+, started [-0-9T:.]+Z\n"
        "Summary: run id ID, started TIME\n" output "${output}")
+string(REGEX REPLACE "--run [0-9A-F]+\n" "--run ID\n" output "${output}")
 file(READ "${EXPECTED}" expected)
 if(NOT output STREQUAL expected)
   file(WRITE "${WORK_DIR}/actual.txt" "${output}")
