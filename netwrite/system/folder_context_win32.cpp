@@ -37,9 +37,12 @@ void AddSectorSizes(FolderContext& context, const std::string& path) {
   ::CloseHandle(folder);
 }
 
+// A volume whose total size is 0 tells nothing about its space.
 void AddFreeSpace(FolderContext& context, const std::string& path) {
   ULARGE_INTEGER available{};
-  if (::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
+  ULARGE_INTEGER total{};
+  if (::GetDiskFreeSpaceExA(path.c_str(), &available, &total, nullptr) &&
+      total.QuadPart != 0) {
     context.free_bytes = available.QuadPart;
   }
 }

@@ -201,7 +201,7 @@ TEST_P(UnservedUncCliTest, SaysTheNetworkPathWasNotFoundAndHowToMount) {
         row.where + std::string(file, 12) + "\". " + unc_cases::kNotFoundText);
   }
   // No mount serves the name, so nothing is known of the folder.
-  expected.push_back("Summary: folder on unknown, unknown bytes free");
+  expected.push_back("Summary: folder on unknown, free space unknown");
   EXPECT_EQ(Lines(run.out), expected);
   EXPECT_EQ(fs::exists("/zeltest0.txt"), root_had_file);
   EXPECT_EQ(fs::exists("zeltest0.txt"), cwd_had_file);
