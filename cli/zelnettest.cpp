@@ -12,6 +12,8 @@
 // on to its end and the chart is kept).
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -54,13 +56,12 @@ constexpr char kUsage[] =
     "\n"
     "  write   append five blocks (1 KiB to 4 MiB) to zeltest0.txt (cached)\n"
     "          and zeltest1.txt (uncached), then compare the file sizes\n"
-    "  limit   rewrite both files with blocks of 512 bytes, 1024, ... up to\n"
-    "          1 MiB, stopping at the first block that fails\n"
-    "  verify  write the write test's blocks to both files as stamped "
-    "512-byte\n"
-    "          units, flush and close them, read them back past the cache\n"
-    "          where the system allows, and report the first byte that was\n"
-    "          not kept (zeroed, missing, stale, misplaced or foreign)\n"
+    "  limit   rewrite both files with blocks of 512 bytes, 1024, 1536, ...\n"
+    "          up to 1 MiB, stopping at the first block that fails\n"
+    "  verify  write the write test's blocks to both files as stamped\n"
+    "          512-byte units, flush and close them, read them back past the\n"
+    "          cache where the system allows, and report the first byte that\n"
+    "          was not kept (zeroed, missing, stale, misplaced or foreign)\n"
     "After the log, one summary line per test file tells what it took, and\n"
     "one more what the folder is on (file system, mount, free space).\n"
     "\n"
@@ -81,10 +82,12 @@ constexpr char kUsage[] =
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 no error line, 1 an error line was logged (verify: data\n"
-    "was lost or a step failed), 2 usage\n"
-    "error, 3 the run was ended by an unexpected error, 4 standard output\n"
-    "could not be written.\n";
+    "Exit status:\n"
+    "  0  no error line was logged\n"
+    "  1  an error line was logged (verify: data was lost or a step failed)\n"
+    "  2  usage error\n"
+    "  3  an unexpected error ended the run\n"
+    "  4  standard output could not be written\n";
 
 enum class Colour { kAuto, kAlways, kNever };
 using netwrite::TestKind;
@@ -125,24 +128,60 @@ bool IsHelp(std::string_view arg) {
   return arg == "--help" || arg == "-h" || (kWindowsCommandLine && arg == "/?");
 }
 
-// The operands quoted as a shell takes one word with blanks.
-std::string QuotedWords(netwrite::FileApi& api,
-                        const std::vector<std::string>& words) {
-  std::string joined;
-  for (const std::string& word : words) {
-    joined += (joined.empty() ? "" : " ") + Shown(api, word);
+// A word as the command line gives it back as one argument: as it is when
+// it holds only characters that no shell (or, on Windows, the C runtime)
+// treats specially, else quoted.
+std::string CommandWord(const std::string& word) {
+  const bool plain =
+      !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("%+,-./:=@_").find(c) !=
+                   std::string_view::npos ||
+               (kWindowsCommandLine && c == '\\');
+      });
+  if (plain) return word;
+  if (!kWindowsCommandLine) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? "'\\''" : std::string(1, c);
+    return quoted + "'";
   }
-  return kWindowsCommandLine ? "\"" + joined + "\"" : "'" + joined + "'";
+  // The C runtime's rule: backslashes are literal unless a quote follows
+  // them, so those before a quote (and before the closing one) are doubled.
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    quoted += c;
+    backslashes = 0;
+  }
+  return quoted.append(2 * backslashes, '\\') + "\"";
 }
 
-// A FOLDER with a blank that was not quoted arrives as several operands.
-int TooManyOperands(netwrite::FileApi& api,
-                    const std::vector<std::string>& operands) {
-  const std::vector<std::string> folder_words(operands.begin() + 1,
-                                              operands.end());
+// A FOLDER with a blank that was not quoted arrives as several operands
+// (the test's name first, then the folder's words, at these places among
+// the arguments): the message repeats the command as given, options
+// included, with the folder's words as one quoted word.
+int TooManyOperands(netwrite::FileApi& api, int argc, char** argv,
+                    const std::vector<int>& operand_at) {
+  std::string folder;
+  for (std::size_t i = 1; i < operand_at.size(); ++i) {
+    folder += (i == 1 ? "" : " ") + Shown(api, argv[operand_at[i]]);
+  }
+  std::string command = "zelnettest";
+  for (int i = 1; i < argc; ++i) {
+    const auto at = std::find(operand_at.begin() + 1, operand_at.end(), i);
+    if (at == operand_at.begin() + 1) {
+      command += " " + CommandWord(folder);
+    } else if (at == operand_at.end()) {
+      command += " " + CommandWord(Shown(api, argv[i]));
+    }
+  }
   return UsageError("too many operands; a FOLDER with blanks must be quoted: " +
-                    std::string("zelnettest ") + Shown(api, operands[0]) + " " +
-                    QuotedWords(api, folder_words));
+                    command);
 }
 
 // "C:\my folder\" on a Windows command line leaves the closing quote in
@@ -175,12 +214,14 @@ std::optional<Colour> ParseColour(std::string_view when) {
 std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
                          cli::LineOutput& out, Options& options) {
   std::vector<std::string> operands;
+  std::vector<int> operand_at;  // where each operand is in argv
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_ended || arg.empty() || (arg[0] != '-' && !IsHelp(arg)) ||
         arg == "-") {
       operands.emplace_back(arg);
+      operand_at.push_back(i);
     } else if (arg == "--") {
       options_ended = true;
     } else if (IsHelp(arg)) {
@@ -229,7 +270,7 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
     return UsageError("unknown test '" + Shown(api, operands[0]) + "'");
   }
   if (operands.size() == 1) return UsageError("expected a test and a FOLDER");
-  if (operands.size() > 2) return TooManyOperands(api, operands);
+  if (operands.size() > 2) return TooManyOperands(api, argc, argv, operand_at);
   // An unset shell variable gives an empty FOLDER, which would otherwise
   // name the root folder ("" + "/zeltest0.txt").
   if (operands[1].empty()) return UsageError("FOLDER is empty");

@@ -179,8 +179,13 @@ std::string CurrentFolder() {
 
 std::optional<std::string> PosixFileApi::SystemPath(
     const std::string& name) const {
+  if (IsUncName(name) && SplitPath(name).size() < 3) return std::nullopt;
+  return SystemFolderPath(name);
+}
+
+std::optional<std::string> PosixFileApi::SystemFolderPath(
+    const std::string& name) const {
   if (!IsUncName(name)) return WithSlashes(name);
-  if (SplitPath(name).size() < 3) return std::nullopt;
   return ResolveUncName(name, ReadWholeFile(mount_table_path_),
                         IsReachableFolder);
 }

@@ -46,6 +46,9 @@ class PosixFileApi : public FileApi {
   // UNC name that no mounted share serves (a file's UNC name needs a
   // server, a share and a file name).
   std::optional<std::string> SystemPath(const std::string& name) const;
+  // The same for a folder's name, which may name a share's root
+  // (\\server\share, with or without a closing separator).
+  std::optional<std::string> SystemFolderPath(const std::string& name) const;
 
  private:
   std::string mount_table_path_;

@@ -28,7 +28,9 @@ std::string FolderContextText(const FolderContext& context) {
     text += ", sectors " + Or(context.logical_sector_size) +
             " bytes (physical " + Or(context.physical_sector_size) + ")";
   }
-  text += ", " + Or(context.free_bytes) + " bytes free";
+  text += context.free_bytes
+              ? ", " + std::to_string(*context.free_bytes) + " bytes free"
+              : std::string(", free space unknown");
   return text;
 }
 

@@ -25,7 +25,8 @@ struct FolderContext {
   // Sector sizes (Windows: FileStorageInfo).
   std::optional<std::uint32_t> logical_sector_size;
   std::optional<std::uint32_t> physical_sector_size;
-  // Free bytes available to this user.
+  // Free bytes available to this user; empty also when the file system
+  // states all its totals as 0 (as smbnetfs does), which tells nothing.
   std::optional<std::uint64_t> free_bytes;
 };
 
@@ -37,7 +38,8 @@ FolderContext DescribeFolder(const std::string& network_path);
 // One line of the facts the context holds, for example
 //   "folder on ext4 (/dev/sda1, rw,relatime), direct I/O alignment 512
 //    bytes (memory 4), 12345678 bytes free"
-// with "unknown" for a fact the system did not tell.
+// with "unknown" for a fact the system did not tell ("free space unknown"
+// for the free space).
 std::string FolderContextText(const FolderContext& context);
 
 }  // namespace netwrite

@@ -119,9 +119,11 @@ void AddDirectIoAlignment(FolderContext& context, const std::string& folder) {
 #endif
 }
 
+// A file system whose totals are all 0 tells nothing about its space
+// (smbnetfs answers so for every share), which is no full disk.
 void AddFreeSpace(FolderContext& context, const std::string& path) {
   struct statvfs info;
-  if (::statvfs(path.c_str(), &info) != 0) return;
+  if (::statvfs(path.c_str(), &info) != 0 || info.f_blocks == 0) return;
   context.free_bytes =
       static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
@@ -131,7 +133,7 @@ void AddFreeSpace(FolderContext& context, const std::string& path) {
 FolderContext DescribeFolder(const std::string& network_path) {
   FolderContext context;
   const std::optional<std::string> path =
-      PosixFileApi().SystemPath(network_path);
+      PosixFileApi().SystemFolderPath(network_path);
   if (!path) return context;
   const std::string folder = path->empty() ? std::string(".") : *path;
   AddMount(context, folder);

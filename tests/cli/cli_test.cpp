@@ -201,7 +201,7 @@ TEST_P(UnservedUncCliTest, SaysTheNetworkPathWasNotFoundAndHowToMount) {
         row.where + std::string(file, 12) + "\". " + unc_cases::kNotFoundText);
   }
   // No mount serves the name, so nothing is known of the folder.
-  expected.push_back("Summary: folder on unknown, unknown bytes free");
+  expected.push_back("Summary: folder on unknown, free space unknown");
   EXPECT_EQ(Lines(run.out), expected);
   EXPECT_EQ(fs::exists("/zeltest0.txt"), root_had_file);
   EXPECT_EQ(fs::exists("zeltest0.txt"), cwd_had_file);
@@ -346,14 +346,99 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
 }
 
 // A folder with a blank, not quoted, arrives as several operands: the
-// message shows the command with the folder quoted.
-TEST_F(CliTest, UnquotedFolderWithABlankIsShownQuoted) {
-  const Outcome run = RunZelnettest({"limit", "\\\\srv\\my", "fold\x1b", "er"});
+// message shows the command as given, options in their places, with the
+// folder quoted, so that it can be copied and run.
+struct OperandsCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string suggested;  // after "must be quoted: "
+  // The arguments a shell makes of the suggestion; empty when the shown
+  // command differs on purpose (an escaped control character).
+  std::vector<std::string> reread;
+  friend void PrintTo(const OperandsCase& c, std::ostream* out) {
+    *out << c.name;
+  }
+};
+
+class TooManyOperandsTest : public testing::TestWithParam<OperandsCase> {};
+
+// The words a POSIX shell makes of a command line.
+std::vector<std::string> ShellWords(const std::string& command) {
+  const zel_test::RunResult run =
+      zel_test::Run({"/bin/sh", "-c", "printf '%s\\n' " + command}, {});
+  return Lines(run.out);
+}
+
+TEST_P(TooManyOperandsTest, SuggestsTheCommandWithTheFolderQuoted) {
+  const Outcome run = RunZelnettest(GetParam().args);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "zelnettest: too many operands; a FOLDER with blanks must be "
-            "quoted: zelnettest limit '\\\\srv\\my fold\\x1B er'\n"
-            "Try 'zelnettest --help' for more information.\n");
+  const std::string intro =
+      "zelnettest: too many operands; a FOLDER with blanks must be quoted: ";
+  EXPECT_EQ(run.err, intro + GetParam().suggested +
+                         "\nTry 'zelnettest --help' for more information.\n");
+  if (GetParam().reread.empty()) return;
+  std::vector<std::string> expected = {"zelnettest"};
+  expected.insert(expected.end(), GetParam().reread.begin(),
+                  GetParam().reread.end());
+  EXPECT_EQ(ShellWords(GetParam().suggested), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TooManyOperandsTest,
+    testing::Values(
+        OperandsCase{"ControlCharacterShownEscaped",
+                     {"limit", "\\\\srv\\my", "fold\x1b", "er"},
+                     "zelnettest limit '\\\\srv\\my fold\\x1B er'",
+                     {}},
+        OperandsCase{"OptionsKept",
+                     {"-q", "--json", "write", "/mnt/my", "share"},
+                     "zelnettest -q --json write '/mnt/my share'",
+                     {"-q", "--json", "write", "/mnt/my share"}},
+        OperandsCase{"OptionValueWithABlankQuoted",
+                     {"--plot", "my chart.svg", "-q", "limit", "a", "b", "c"},
+                     "zelnettest --plot 'my chart.svg' -q limit 'a b c'",
+                     {"--plot", "my chart.svg", "-q", "limit", "a b c"}},
+        OperandsCase{"OptionAmongTheFolderWords",
+                     {"write", "a", "--color=never", "b"},
+                     "zelnettest write 'a b' --color=never",
+                     {"write", "a b", "--color=never"}},
+        OperandsCase{"EndOfOptionsKept",
+                     {"verify", "--", "-my", "folder"},
+                     "zelnettest verify -- '-my folder'",
+                     {"verify", "--", "-my folder"}},
+        OperandsCase{"QuoteInTheFolder",
+                     {"write", "it's", "$HOME"},
+                     "zelnettest write 'it'\\''s $HOME'",
+                     {"write", "it's $HOME"}}),
+    [](const testing::TestParamInfo<OperandsCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The help reads well in a terminal of 80 columns: every line fits with
+// room to spare (72 columns, so the source keeps one literal a line), and
+// a paragraph's lines are filled, none broken before a word that would
+// still have fitted. An entry ("  write ...", "  --json ...", "  0 ...")
+// continues on lines indented deeper; plain text continues unindented.
+TEST_F(CliTest, HelpIsFilledToSeventyTwoColumns) {
+  constexpr std::size_t kWidth = 72;
+  const std::vector<std::string> lines = Lines(RunZelnettest({"--help"}).out);
+  ASSERT_GT(lines.size(), 10u);
+  const auto indent = [](const std::string& line) {
+    return line.find_first_not_of(' ');
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), kWidth) << lines[i];
+    // The synopsis, the first line, stands alone.
+    if (i < 2 || lines[i].empty() || lines[i - 1].empty()) continue;
+    const std::size_t at = indent(lines[i]);
+    const bool continues = at > 2 || (at == 0 && indent(lines[i - 1]) == 0);
+    if (!continues) continue;
+    const std::string word = lines[i].substr(at, lines[i].find(' ', at) - at);
+    EXPECT_GT(lines[i - 1].size() + 1 + word.size(), kWidth)
+        << "\"" << word << "\" would still fit on the line before it:\n"
+        << lines[i - 1] << "\n"
+        << lines[i];
+  }
 }
 
 TEST_F(CliTest, HelpAndVersion) {

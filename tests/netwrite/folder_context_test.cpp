@@ -27,6 +27,13 @@ netwrite::FolderContext Cifs() {
   return context;
 }
 
+netwrite::FolderContext Full() {
+  netwrite::FolderContext context;
+  context.file_system = "tmpfs";
+  context.free_bytes = 0;
+  return context;
+}
+
 netwrite::FolderContext Ntfs() {
   netwrite::FolderContext context;
   context.file_system = "NTFS";
@@ -48,13 +55,15 @@ netwrite::FolderContext Ext4() {
 INSTANTIATE_TEST_SUITE_P(
     Systems, FolderContextTextTest,
     testing::Values(
-        ContextCase{{}, "folder on unknown, unknown bytes free"},
+        ContextCase{{}, "folder on unknown, free space unknown"},
         ContextCase{Cifs(),
                     "folder on cifs (//srv/share, "
                     "rw,vers=3.1.1,cache=strict,wsize=65536), 1000 bytes free"},
+        // A full disk is no unknown space.
+        ContextCase{Full(), "folder on tmpfs, 0 bytes free"},
         ContextCase{Ntfs(),
                     "folder on NTFS, sectors 512 bytes (physical 4096), "
-                    "unknown bytes free"},
+                    "free space unknown"},
         ContextCase{Ext4(),
                     "folder on ext4 (/dev/vda, unknown), direct I/O alignment "
                     "512 bytes (memory 4), 5 bytes free"}));

@@ -360,21 +360,15 @@ SectorDiskMount::SectorDiskMount(const std::string& image,
                                  std::string mount_point)
     : image_(image), mount_point_(std::move(mount_point)) {
   constexpr off_t kImageSize = 64 << 20;
-  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 || ::ftruncate(fd, kImageSize) != 0) {
     problem_ = ErrnoText("cannot create " + image);
     if (fd >= 0) ::close(fd);
     return;
   }
+  device_fd_ = AttachLoopDevice(fd, kSectorSize, device_, problem_);
   ::close(fd);
-  std::string device;
-  if (RunCommand(
-          {"losetup", "--find", "--show", "--sector-size", "4096", image},
-          &device) != 0) {
-    problem_ = "losetup could not attach a loop device with 4096-byte sectors";
-    return;
-  }
-  device_ = device.substr(0, device.find_first_of("\r\n"));
+  if (device_fd_ < 0) return;
   if (RunCommand({"mkfs.ext4", "-q", "-F", "-b", "4096", device_}, nullptr) !=
       0) {
     problem_ = "mkfs.ext4 failed on " + device_;
@@ -388,18 +382,24 @@ SectorDiskMount::SectorDiskMount(const std::string& image,
   }
   mounted_ = true;
   ::chmod(mount_point_.c_str(), 0777);
+  // From now on the mount alone holds the device: it detaches itself once
+  // the file system is unmounted, or its mount namespace ends.
+  ::close(device_fd_);
+  device_fd_ = -1;
 }
 
 SectorDiskMount::~SectorDiskMount() {
   if (mounted_ && !Unmount(mount_point_)) {
     ADD_FAILURE() << "ext4 still mounted at " << mount_point_;
   }
+  if (device_fd_ >= 0) ::close(device_fd_);
   if (device_.empty()) return;
-  RunCommand({"losetup", "--detach", device_}, nullptr);
-  std::string attached;
-  RunCommand({"losetup", "--associated", image_}, &attached);
+  const std::vector<std::string> attached =
+      AwaitLoopDevicesGone(image_, kStopGrace);
   if (!attached.empty()) {
-    ADD_FAILURE() << "loop device still attached: " << attached;
+    ADD_FAILURE() << "loop device still attached over " << image_ << ": "
+                  << attached.front();
+    DetachLoopDevices(attached);
   }
 }
 

@@ -58,6 +58,10 @@ class TmpfsMount {
 // multiple of 4096 (EINVAL), which makes it the dependable stand-in for a
 // share that refuses unaligned unbuffered writes (measured on this kind of
 // machine; the root disk's ext4 accepts some unaligned writes).
+// The loop device clears itself when its last user lets go (autoclear): a
+// process killed at any point leaves no device attached once its mount is
+// gone (unmounted, or with the process's mount namespace), even where a
+// clean-up could not find the image by the name it was attached with.
 class SectorDiskMount {
  public:
   SectorDiskMount(const std::string& image, std::string mount_point);
@@ -69,9 +73,14 @@ class SectorDiskMount {
   const std::string& problem() const { return problem_; }
 
  private:
+  static constexpr std::uint32_t kSectorSize = 4096;
+
   std::string image_;
   std::string mount_point_;
   std::string device_;
+  // Open until the file system is mounted, so that the device stays
+  // attached while mkfs opens and closes it.
+  int device_fd_ = -1;
   bool mounted_ = false;
   std::string problem_;
 };

@@ -4,6 +4,7 @@
 // Each run ends with the line that says what the folder is on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -90,6 +91,16 @@ const char* FileSystemOf(Place place) {
   return "unknown";
 }
 
+// How the folder line ends: a disk's free space, or, where the file system
+// tells none (smbnetfs states all its totals as 0; a missing folder has no
+// file system), that it is unknown.
+bool EndsWithFreeSpace(const std::string& line,
+                       const std::string& file_system) {
+  const bool told = file_system != "fuse.smbnetfs" && file_system != "unknown";
+  return std::regex_search(line, std::regex(told ? ", [0-9]+ bytes free\n$"
+                                                 : ", free space unknown\n$"));
+}
+
 // Checks the output's last line, which says where the test ran, and
 // returns the output without it.
 std::string WithoutFolderLine(const std::string& output,
@@ -101,7 +112,7 @@ std::string WithoutFolderLine(const std::string& output,
                 line.rfind("Summary: folder on " + file_system + ",", 0) == 0,
             true)
       << line;
-  EXPECT_NE(line.find(" bytes free\n"), std::string::npos) << line;
+  EXPECT_TRUE(EndsWithFreeSpace(line, file_system)) << line;
   return output.substr(0, last == std::string::npos ? 0 : last + 1);
 }
 
@@ -296,6 +307,37 @@ TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
             "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
                 "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
                 "\n");
+}
+
+// The folder line names the share's file system for every form of its
+// name: the share's root by UNC name, with and without the closing
+// separator and with slashes, as a folder below the root does. smbnetfs
+// states no free space (its totals are 0): the line says it is unknown,
+// and the JSON form has null, rather than "0 bytes free".
+TEST_F(ShareTest, FolderLineNamesTheShareForEveryFormOfItsName) {
+  ASSERT_TRUE(std::filesystem::create_directory(public_folder_ + "/sub"));
+  const std::string server = server_->HostName();
+  for (const std::string& name :
+       {UncShare("public"), UncShare("public") + "\\",
+        "//" + server + "/public", UncShare("public") + "\\sub"}) {
+    std::string output;
+    EXPECT_EQ(RunCommand({ZelnettestPath(), "-q", "write", name}, &output), 0)
+        << name << ": " << output;
+    const std::size_t last = output.rfind('\n', output.size() - 2);
+    const std::string line = output.substr(last + 1);
+    EXPECT_EQ(line.rfind("Summary: folder on fuse.smbnetfs (smbnetfs, ", 0), 0u)
+        << name << ": " << line;
+    EXPECT_TRUE(EndsWithFreeSpace(line, "fuse.smbnetfs"))
+        << name << ": " << line;
+
+    RunCommand({ZelnettestPath(), "-q", "--json", "write", name}, &output);
+    const std::string context = output.substr(output.rfind("{\"context\""));
+    EXPECT_NE(context.find("\"file_system\": \"fuse.smbnetfs\""),
+              std::string::npos)
+        << name << ": " << context;
+    EXPECT_NE(context.find("\"free_bytes\": null}}"), std::string::npos)
+        << name << ": " << context;
+  }
 }
 
 }  // namespace

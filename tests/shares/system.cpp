@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace shares {
 namespace {
@@ -126,6 +129,73 @@ bool ListensOn(pid_t pid, int port) {
     }
   }
   return false;
+}
+
+int AttachLoopDevice(int image_fd, std::uint32_t sector_size,
+                     std::string& device, std::string& problem) {
+  const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (control < 0) {
+    problem =
+        std::string("cannot open /dev/loop-control: ") + std::strerror(errno);
+    return -1;
+  }
+  loop_config config{};
+  config.fd = static_cast<std::uint32_t>(image_fd);
+  config.block_size = sector_size;
+  config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+  // Another process may take the free device between the two calls: then
+  // the next free one is tried.
+  int fd = -1;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+    if (number < 0) break;
+    device = "/dev/loop" + std::to_string(number);
+    fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 && ::ioctl(fd, LOOP_CONFIGURE, &config) != 0) {
+      const int error = errno;
+      ::close(fd);
+      fd = -1;
+      errno = error;
+      if (error != EBUSY) break;
+    }
+  }
+  if (fd < 0) {
+    problem = "cannot attach a loop device with " +
+              std::to_string(sector_size) +
+              "-byte sectors: " + std::strerror(errno);
+  }
+  ::close(control);
+  return fd;
+}
+
+std::vector<std::string> LoopDevicesOver(const std::string& image) {
+  std::string listing;
+  RunCommand({"losetup", "--associated", image}, &listing);
+  // "/dev/loop3: [2049]:1234 (/path/disk.img)", one a line.
+  std::vector<std::string> devices;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos) devices.push_back(line.substr(0, colon));
+  }
+  return devices;
+}
+
+std::vector<std::string> AwaitLoopDevicesGone(const std::string& image,
+                                              std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<std::string> devices = LoopDevicesOver(image);
+  while (!devices.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    devices = LoopDevicesOver(image);
+  }
+  return devices;
+}
+
+void DetachLoopDevices(const std::vector<std::string>& devices) {
+  for (const std::string& device : devices) {
+    RunCommand({"losetup", "--detach", device}, nullptr);
+  }
 }
 
 int FreeLocalPort(int preferred) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,23 @@ std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& content, int mode);
 // The file's size, or -1 when it cannot be read.
 std::int64_t FileSizeOf(const std::string& path);
+
+// Attaches the open image file to a free loop device with the given
+// logical sector size and autoclear: the device detaches itself when the
+// last opening of it is closed (the returned descriptor, then a mount made
+// meanwhile), also when the process that holds it is killed. Returns the
+// device's descriptor and sets `device` to its name; -1 with the reason in
+// `problem` when no device can be attached.
+int AttachLoopDevice(int image_fd, std::uint32_t sector_size,
+                     std::string& device, std::string& problem);
+// The loop devices attached over the file, found by its device and inode
+// (losetup --associated), whatever name it was attached by.
+std::vector<std::string> LoopDevicesOver(const std::string& image);
+// Waits until no loop device is attached over the file, at most `limit`;
+// returns those still attached then.
+std::vector<std::string> AwaitLoopDevicesGone(const std::string& image,
+                                              std::chrono::milliseconds limit);
+void DetachLoopDevices(const std::vector<std::string>& devices);
 
 // A TCP port on 127.0.0.1 that nothing listens on: `preferred` when it is
 // free, otherwise one the kernel hands out.

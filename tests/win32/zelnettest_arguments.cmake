@@ -2,6 +2,7 @@
 #  - "/?" shows the help, as Windows programs do;
 #  - "folder\" (a backslash before the closing quote) leaves a quote at the
 #    end of the argument: the folder is read without it, with a note;
+#  - a folder with a blank, not quoted, is shown quoted with the options;
 #  - a reader that goes away ("| head") is reported as a broken pipe.
 #   cmake -DEMULATOR=wine -DPROGRAM=zelnettest.exe -DWORK_DIR=dir
 #         -P zelnettest_arguments.cmake
@@ -35,6 +36,22 @@ if(NOT status STREQUAL "0" OR NOT errors STREQUAL note)
 endif()
 if(NOT EXISTS "${WORK_DIR}/my folder/zeltest1.txt")
   message(FATAL_ERROR "the run did not write into 'my folder'")
+endif()
+
+# A folder with a blank that was not quoted: the message repeats the
+# command with its options, the folder quoted as the C runtime reads it
+# back (a backslash before the closing quote doubled).
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}" -q write my "folder\\"
+  WORKING_DIRECTORY "${WORK_DIR}"
+  OUTPUT_QUIET
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status)
+string(REPLACE "\r\n" "\n" errors "${errors}")
+string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" errors "${errors}")
+set(suggestion "zelnettest: too many operands; a FOLDER with blanks must be quoted: zelnettest -q write \"my folder\\\\\"\nTry 'zelnettest --help' for more information.\n")
+if(NOT status STREQUAL "2" OR NOT errors STREQUAL suggestion)
+  message(FATAL_ERROR "an unquoted folder gave ${status}:\n${errors}")
 endif()
 
 execute_process(
