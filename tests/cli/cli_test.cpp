@@ -222,8 +222,10 @@ TEST(UnservedUncJsonTest, SummaryCarriesTheCodeTextAndHintApart) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;  // two summaries, the context
   EXPECT_NE(lines[0].find(R"("error_code": 4149, "error_text": "The network )"
-                          R"(path was not found", "hint": "no share is )"
-                          R"(mounted for this name: mount it first with )"),
+                          R"(path was not found; the share must be mounted )"
+                          R"x(first (see the README's section On Linux)", )x"
+                          R"("hint": "no share is mounted for this name: )"
+                          R"(mount it first with )"),
             std::string::npos)
       << lines[0];
 }
