@@ -372,6 +372,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"narrower", -120, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Maximised, the log fills the taller window as it filled the smaller
+// one: its end stays at the view's bottom with more of the log above it,
+// not at the old height with blank space below it.
+TEST(WindowTest, MaximisedLogGrowsAndKeepsItsEndAtTheBottom) {
+  TempFolder folder;
+  WindowProcess program;
+  SetPath(program, folder.path());
+  for (int run = 0; run < 3; ++run) program.ClickButton("TntButton1");
+  const HWND log = program.Control("mmLog");
+  const auto gap_below_end = [&] {
+    return ClientOf(log).height - program.EndOfLogTop();
+  };
+  const int gap_before = gap_below_end();
+  ASSERT_TRUE(program.EndOfLogInView());
+
+  ::ShowWindow(program.form(), SW_MAXIMIZE);
+  program.Settle();
+
+  const zelwindow::Size client = ClientOf(program.form());
+  ASSERT_GT(client.height, 334 + 200) << "not maximised";
+  // Anchored on all four sides: 16 pixels to the right, 45 to the bottom.
+  EXPECT_EQ(PlaceOf(log),
+            (zelwindow::Rect{16, 112, client.width - 32, client.height - 157}));
+  EXPECT_EQ(gap_below_end(), gap_before)
+      << "the log's end is " << gap_below_end() << " pixels above the bottom "
+      << "of the maximised view, was " << gap_before;
+}
+
 TEST(WindowTest, WriteTestsOnARealFolderAppendBlackLines) {
   TempFolder folder;
   WindowProcess program;
