@@ -6,12 +6,16 @@
 #define GUI_COMMON_THREAD_PLACEMENT_H_
 
 #include <cstdint>
+#include <vector>
 
 namespace zelwindow {
 
 // Keeps the calling thread on the processor it runs on for as long as it
-// lives; then the thread may run wherever it could before. Where the
-// system does not say or refuses, the thread runs as before.
+// lives; then the thread may run wherever it could before, and so may the
+// threads started meanwhile (the system has them start where the thread
+// that starts them may run, on Linux), unless they placed themselves
+// elsewhere. Where the system does not say or refuses, the thread runs as
+// before.
 class ProcessorHold {
  public:
   ProcessorHold();
@@ -22,6 +26,8 @@ class ProcessorHold {
  private:
   bool held_ = false;
   std::uintptr_t free_placement_ = 0;  // Windows: where it ran before
+  int held_processor_ = -1;            // Linux: where it is held
+  std::vector<long> threads_before_;   // Linux: the process's threads then
 };
 
 // The processor the calling thread runs on now, or -1 when the system does

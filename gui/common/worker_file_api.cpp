@@ -34,19 +34,34 @@ void WorkerFileApi::RunOnWorker(const std::function<void()>& job) {
   }
   job_posted_.notify_one();
   std::unique_lock<std::mutex> lock(mutex_);
-  WaitPainting(lock);
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  const std::exception_ptr paint_failure = WaitPainting(lock);
+  // The call's own exception goes with the call's result: a paint that
+  // failed meanwhile ends the run in its place.
+  const std::exception_ptr call_failure = std::exchange(failure_, nullptr);
+  if (paint_failure) std::rethrow_exception(paint_failure);
+  if (call_failure) std::rethrow_exception(call_failure);
 }
 
-void WorkerFileApi::WaitPainting(std::unique_lock<std::mutex>& lock) {
-  while (!job_done_.wait_for(lock, kPaintWhileWaitingEvery,
-                             [this] { return done_; })) {
+std::exception_ptr WorkerFileApi::WaitPainting(
+    std::unique_lock<std::mutex>& lock) {
+  const auto done = [this] { return done_; };
+  while (!job_done_.wait_for(lock, kPaintWhileWaitingEvery, done)) {
     // Painting sends messages and takes time: the worker must be able to
     // finish meanwhile.
     lock.unlock();
-    paint_();
+    try {
+      paint_();
+    } catch (...) {
+      // Not thrown from here: the worker still runs the call, on the
+      // caller's result and with the job posted, and the next call would
+      // take that result for its own. No second try at painting.
+      lock.lock();
+      job_done_.wait(lock, done);
+      return std::current_exception();
+    }
     lock.lock();
   }
+  return nullptr;
 }
 
 void WorkerFileApi::Serve() {

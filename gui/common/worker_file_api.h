@@ -65,7 +65,9 @@ class WorkerFileApi : public netwrite::FileApi {
 
  private:
   // Runs `call` on the worker and returns its result, or rethrows here
-  // what it threw.
+  // what it threw. Painting goes on while it runs; should a paint throw,
+  // the call is still waited for, and the paint's exception is thrown once
+  // it has ended (its result is then lost).
   template <typename Call>
   auto OnWorker(Call call) -> std::invoke_result_t<Call> {
     using Result = std::invoke_result_t<Call>;
@@ -78,7 +80,9 @@ class WorkerFileApi : public netwrite::FileApi {
     }
   }
   void RunOnWorker(const std::function<void()>& job);
-  void WaitPainting(std::unique_lock<std::mutex>& lock);
+  // Paints until the posted job is done, then gives back what a paint
+  // threw, if one did: the job always ends before the caller goes on.
+  std::exception_ptr WaitPainting(std::unique_lock<std::mutex>& lock);
   void Serve();
 
   std::unique_ptr<netwrite::FileApi> inner_;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -36,6 +38,24 @@ class BusyCursor {
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
   ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Swallows the user's input while it is installed: keys, the mouse and
+// shortcuts, and a close asked for from the title bar or the window
+// manager (the program's own close is not spontaneous).
+class InputDropper : public QObject {
+ public:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+        return true;
+      case QEvent::Close:
+        return event->spontaneous();
+      default:
+        return dynamic_cast<QInputEvent*>(event) != nullptr;
+    }
+  }
 };
 
 QTextCharFormat ColouredFormat(const zelwindow::Rgb& colour) {
@@ -175,9 +195,23 @@ void TfrmMain::Perform(zelwindow::Command command) {
   // The caret goes after the run's last line only now: while it sat at the
   // end, every line would move it, and the view would follow each move.
   mmLog->moveCursor(QTextCursor::End);
+  DropInputGivenDuringRun();
   if (message) {
     zelwindow::ShowExceptionReport(this, QString::fromStdU16String(*message));
   }
+}
+
+void TfrmMain::DropInputGivenDuringRun() {
+  // The window took no input during the run: what the user gave meanwhile
+  // waits in the queue and would be carried out now, one run per click
+  // given during a limit run of minutes, or a close asked for long ago.
+  // sync() delivers all of it, up to what the display server had when the
+  // run ended, to the filter, which drops it; everything else (painting,
+  // resizing) goes through.
+  InputDropper dropper;
+  QCoreApplication::instance()->installEventFilter(&dropper);
+  QGuiApplication::sync();
+  QCoreApplication::instance()->removeEventFilter(&dropper);
 }
 
 void TfrmMain::ShowProgress() {

@@ -61,6 +61,10 @@ class TfrmMain : public QWidget, public netwrite::LogSink {
   // the run and is shown in the error box, after which the window works on.
   void Perform(zelwindow::Command command);
 
+  // Drops the clicks, keys and close requests given while a run held the
+  // window, instead of carrying them out after it.
+  void DropInputGivenDuringRun();
+
   // Brings the newest line into view and shows it, at most every
   // kRepaintInterval, without letting the event loop run.
   void ShowProgress();

@@ -122,6 +122,18 @@ void RichLog::ShowNewestLine() const {
   ::SendMessageW(view_, WM_VSCROLL, SB_BOTTOM, 0);
 }
 
+void RichLog::FillView() const {
+  POINT kept{};
+  ::SendMessageW(view_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&kept));
+  ShowNewestLine();
+  POINT end{};
+  ::SendMessageW(view_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&end));
+  // The top line stays unless the end came into view above the bottom.
+  if (kept.y < end.y) {
+    ::SendMessageW(view_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&kept));
+  }
+}
+
 void RichLog::ShowProgress() {
   if (std::chrono::steady_clock::now() < next_paint_) return;
   Paint();

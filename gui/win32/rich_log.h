@@ -47,6 +47,13 @@ class RichLog {
   // paint, and whatever else of the window needs painting, painted now.
   void PaintWhileWaiting();
 
+  // After the view has been resized: a view made taller shows more of the
+  // log above its end, rather than blank space below it (the control keeps
+  // its top line, so a view that showed the log's end would show its last
+  // lines at the top and nothing under them). A view that shows an earlier
+  // part keeps its top line.
+  void FillView() const;
+
   // While a run lasts the view is painted only every kRepaintInterval,
   // with its newest line in view; at its end, at once.
   class Run {

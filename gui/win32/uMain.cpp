@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "gui/common/main_form.h"
 #include "gui/common/worker_file_api.h"
@@ -196,7 +197,31 @@ void TfrmMain::Perform(zelwindow::Command command) {
         *file_api_);
   }
   running_ = false;
+  DropInputGivenDuringRun();
   if (message) zelwin32::ShowExceptionReport(handle_, *message);
+}
+
+void TfrmMain::DropInputGivenDuringRun() {
+  // The window took no input during the run, but the system kept it
+  // queued: carried out now, each click given during a limit run of
+  // minutes would start a run of its own, and a close asked for long ago
+  // would end the program. Keys and the mouse, the title bar's buttons
+  // included, and the window commands that the taskbar posts are dropped;
+  // sent messages are still answered on the way.
+  constexpr std::pair<UINT, UINT> kInput[] = {
+      {WM_KEYFIRST, WM_KEYLAST},
+      {WM_MOUSEFIRST, WM_MOUSELAST},
+      {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+      {WM_SYSCOMMAND, WM_SYSCOMMAND},
+  };
+  // A wait of no time: Wine moves the display's events into the queue
+  // only when the thread asks to wait for its input.
+  ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+  MSG message;
+  for (const auto& [first, last] : kInput) {
+    while (::PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+    }
+  }
 }
 
 void TfrmMain::Click(HWND button) {
@@ -243,6 +268,7 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM w_param, LPARAM l_param) {
     case WM_SIZE:
       if (controls_ && w_param != SIZE_MINIMIZED) {
         controls_->Apply({LOWORD(l_param), HIWORD(l_param)});
+        if (log_) log_->FillView();
       }
       return 0;
     case WM_SETCURSOR:

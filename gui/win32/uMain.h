@@ -71,6 +71,9 @@ class TfrmMain : public netwrite::LogSink {
   // Carries out a button's command. An exception that escapes a test ends
   // the run and is shown in the error box, after which the window works on.
   void Perform(zelwindow::Command command);
+  // Drops the clicks, keys and close requests given while a run held the
+  // window, instead of carrying them out after it.
+  void DropInputGivenDuringRun();
   std::u16string PathText() const;
 
   // The controls, in the order the window class declares them; created and

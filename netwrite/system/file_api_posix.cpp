@@ -291,7 +291,12 @@ SizeResult PosixFileApi::FileSize(FileHandle handle) {
 std::int32_t PosixFileApi::LastError() { return errno; }
 
 std::string PosixFileApi::RawSystemMessage(std::int32_t code) {
-  if (code == kNetworkPathNotFound) return "The network path was not found";
+  // Only a share that is not mounted gets this code, so its text says what
+  // to do about it, in the window's log as in zelnettest's.
+  if (code == kNetworkPathNotFound) {
+    return "The network path was not found; the share must be mounted first "
+           "(see the README's section On Linux)";
+  }
   char buffer[256] = {};
   const std::string text =
       MessageFrom(::strerror_r(code, buffer, sizeof buffer), buffer);

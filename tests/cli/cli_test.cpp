@@ -223,8 +223,10 @@ TEST(UnservedUncJsonTest, SummaryCarriesTheCodeTextAndHintApart) {
   // Two summaries, the context, the result.
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_NE(lines[0].find(R"("error_code": 4149, "error_text": "The network )"
-                          R"(path was not found", "hint": "no share is )"
-                          R"(mounted for this name: mount it first with )"),
+                          R"(path was not found; the share must be mounted )"
+                          R"x(first (see the README's section On Linux)", )x"
+                          R"("hint": "no share is mounted for this name: )"
+                          R"(mount it first with )"),
             std::string::npos)
       << lines[0];
 }

@@ -54,10 +54,13 @@ inline std::vector<UncCase> Unserved() {
   return rows;
 }
 
-// The error code and text of a UNC name that no mounted share serves.
-inline constexpr char kNotFoundError[] =
-    "Error 4149: The network path was not found";
-inline constexpr char kNotFoundText[] = "The network path was not found";
+// The error code and text of a UNC name that no mounted share serves: on
+// Linux the text says that the share must be mounted.
+inline constexpr char kNotFoundText[] =
+    "The network path was not found; the share must be mounted first (see "
+    "the README's section On Linux)";
+inline const std::string kNotFoundError =
+    std::string("Error 4149: ") + kNotFoundText;
 
 // The write test's log for a folder that no share serves, as shown (indent
 // included): both creations fail, and both size checks name the UNC file.
@@ -65,15 +68,14 @@ inline std::vector<std::string> UnservedWriteLog(const UncCase& row) {
   std::vector<std::string> lines;
   for (const char* file : {"zeltest0.txt", "zeltest1.txt"}) {
     const bool buffered = file[7] == '0';
-    lines.insert(
-        lines.end(),
-        {"",
-         buffered ? "Creating buffered test file on network drive"
-                  : "Creating non-buffered test file on network drive",
-         "    Invalid file handle returned: 4294967295",
-         std::string("    ") + kNotFoundError, "", "Comparing file size",
-         std::string("    Cannot open file \"") + row.where + file + "\". " +
-             kNotFoundText});
+    lines.insert(lines.end(),
+                 {"",
+                  buffered ? "Creating buffered test file on network drive"
+                           : "Creating non-buffered test file on network drive",
+                  "    Invalid file handle returned: 4294967295",
+                  "    " + kNotFoundError, "", "Comparing file size",
+                  std::string("    Cannot open file \"") + row.where + file +
+                      "\". " + kNotFoundText});
   }
   return lines;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/netwrite/unc_cases.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
@@ -150,10 +151,9 @@ TEST_F(LocalFolderTest, UncNameThatNoMountServes) {
 
   const RunResult run = RunZelnettest("write", folder);
 
-  EXPECT_TRUE(SameLog(
-      run.lines,
-      BothFilesFail(folder, "Error 4149: The network path was not found",
-                    "The network path was not found", '\\')));
+  EXPECT_TRUE(
+      SameLog(run.lines, BothFilesFail(folder, unc_cases::kNotFoundError,
+                                       unc_cases::kNotFoundText, '\\')));
   EXPECT_EQ(run.exit_code, 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/netwrite/unc_cases.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
@@ -155,10 +156,10 @@ TEST_P(UnservedUncTest, FailsAsNetworkPathNotFound) {
 
   const RunResult run = RunZelnettest("write", folder);
 
-  const std::string not_found = "The network path was not found";
+  const std::string not_found = unc_cases::kNotFoundText;
   ExpectedLog expected;
   for (int file_index = 0; file_index < 2; ++file_index) {
-    expected.NotCreated(file_index, "Error 4149: " + not_found);
+    expected.NotCreated(file_index, unc_cases::kNotFoundError);
     expected.SizeOpenFailed(
         folder + "\\zeltest" + std::to_string(file_index) + ".txt", not_found);
   }

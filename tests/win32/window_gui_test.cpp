@@ -93,6 +93,8 @@ int Count(const std::vector<std::u16string>& lines, const std::u16string& of) {
 
 constexpr char16_t kFirstCreation[] =
     u"Creating buffered test file on network drive";
+constexpr char16_t kSecondCreation[] =
+    u"Creating non-buffered test file on network drive";
 constexpr char16_t kSizeCheck[] = u"Comparing file size";
 
 // The window's keyboard: what a key does depends on the control that has
@@ -132,20 +134,26 @@ TEST_P(KeyTest, ClicksItsButtonOrNone) {
     EXPECT_EQ(program.WaitForExit(), 0u);
     return;
   }
-  // Alt+T after the key: once its limit test has logged, the key before it
-  // has been handled too (input is handled in order).
-  program.Press('T', {VK_MENU});
-  const int runs_expected = clicked.empty() ? 1 : 2;
+  // After a key that clicks nothing, Alt+T: once its limit test has
+  // logged, the key before it has been handled too (input is handled in
+  // order). Not after a key that starts a run: input given while a run
+  // holds the window is dropped.
+  if (clicked.empty()) program.Press('T', {VK_MENU});
+  // The run has ended once the unbuffered file's turn has logged its
+  // error: after its size check in a write test.
   ASSERT_TRUE(WaitUntil([&] {
-    return Count(program.LogLines(), kFirstCreation) >= runs_expected &&
-           Count(program.LogLines(), u"") > 0;
+    const std::vector<std::u16string> lines = program.LogLines();
+    const bool write = Count(lines, kSizeCheck) > 0;
+    return Count(lines, kSecondCreation) > 0 &&
+           Count(lines, kSizeCheck) == (write ? 2 : 0) && lines.size() >= 2 &&
+           lines[lines.size() - 2].rfind(u"    ", 0) == 0;
   }));
   program.Settle();
   const std::vector<std::u16string> lines = program.LogLines();
   const int write_runs = Count(lines, kSizeCheck) / 2;
   const int all_runs = Count(lines, kFirstCreation);
   EXPECT_EQ(write_runs, clicked == "TntButton1" ? 1 : 0);
-  EXPECT_EQ(all_runs - write_runs, clicked == "TntButton3" ? 2 : 1);
+  EXPECT_EQ(all_runs - write_runs, clicked == "TntButton1" ? 0 : 1);
   EXPECT_TRUE(program.Running());
 }
 
@@ -371,6 +379,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"wider_and_taller", 100, 100},
                       ResizeCase{"narrower", -120, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Maximised, the log fills the taller window as it filled the smaller
+// one: its end stays at the view's bottom with more of the log above it,
+// not at the old height with blank space below it.
+TEST(WindowTest, MaximisedLogGrowsAndKeepsItsEndAtTheBottom) {
+  TempFolder folder;
+  WindowProcess program;
+  SetPath(program, folder.path());
+  for (int run = 0; run < 3; ++run) program.ClickButton("TntButton1");
+  const HWND log = program.Control("mmLog");
+  const auto gap_below_end = [&] {
+    return ClientOf(log).height - program.EndOfLogTop();
+  };
+  const int gap_before = gap_below_end();
+  ASSERT_TRUE(program.EndOfLogInView());
+
+  ::ShowWindow(program.form(), SW_MAXIMIZE);
+  program.Settle();
+
+  const zelwindow::Size client = ClientOf(program.form());
+  ASSERT_GT(client.height, 334 + 200) << "not maximised";
+  // Anchored on all four sides: 16 pixels to the right, 45 to the bottom.
+  EXPECT_EQ(PlaceOf(log),
+            (zelwindow::Rect{16, 112, client.width - 32, client.height - 157}));
+  EXPECT_EQ(gap_below_end(), gap_before)
+      << "the log's end is " << gap_below_end() << " pixels above the bottom "
+      << "of the maximised view, was " << gap_before;
+}
 
 TEST(WindowTest, WriteTestsOnARealFolderAppendBlackLines) {
   TempFolder folder;

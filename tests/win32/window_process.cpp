@@ -347,17 +347,21 @@ std::vector<ShownLine> WindowProcess::ShownLines() const {
   return shown;
 }
 
-bool WindowProcess::EndOfLogInView() const {
-  const HWND log = Control("mmLog");
+int WindowProcess::EndOfLogTop() const {
   RemoteBuffer point(process_.hProcess, sizeof(POINTL));
   // The last character's place in the view (the final line break's).
-  ::SendMessageW(log, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(point.address()),
-                 LogLength() - 1);
+  ::SendMessageW(Control("mmLog"), EM_POSFROMCHAR,
+                 reinterpret_cast<WPARAM>(point.address()), LogLength() - 1);
   POINTL where{};
   point.Read(&where, sizeof where);
+  return where.y;
+}
+
+bool WindowProcess::EndOfLogInView() const {
+  const int top = EndOfLogTop();
   RECT client;
-  ::GetClientRect(log, &client);
-  return where.y >= 0 && where.y < client.bottom;
+  ::GetClientRect(Control("mmLog"), &client);
+  return top >= 0 && top < client.bottom;
 }
 
 DWORD WindowProcess::WaitForExit() const {

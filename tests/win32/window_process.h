@@ -89,6 +89,9 @@ class WindowProcess {
   int LogLength() const;
   // Whether the end of the log view's text is inside its visible area.
   bool EndOfLogInView() const;
+  // Where the line of the log's last line break starts in the view, in
+  // pixels from the top of its inside (beyond its height when below it).
+  int EndOfLogTop() const;
 
   // Waits for the program to end; its exit code.
   DWORD WaitForExit() const;

@@ -5,9 +5,15 @@
 //   window_screen_driver run PROGRAM FOLDER
 //     clicks into the path field and sets FOLDER, prints where the insides
 //     of the log view and the path field are on the screen ("log X Y W H",
-//     "path X Y W H"), clicks "&Test limit" with the mouse, which takes the
-//     focus from the path field, and prints "clicked". A line on standard
-//     input then closes the window once the run has ended; prints "done".
+//     "path X Y W H"), where "&Start test" is ("start X Y W H") and a point
+//     of the title bar's close button ("close X Y"), clicks "&Test limit"
+//     with the mouse, which takes the focus from the path field, and prints
+//     "clicked". After a line on standard input it waits for the run's end
+//     (the log unchanged for 3 s), gives input queued meanwhile 2 s to take
+//     effect and prints "after", the number of runs the log holds and
+//     whether the window is still open (1 or 0); then, once the window has
+//     been closed (by the caller's click on its close button), "done" and
+//     its exit code.
 //   window_screen_driver write PROGRAM FOLDER
 //     sets FOLDER, runs a write test through "&Start test" and prints
 //     "ready" when the window shows the finished run; a line on standard
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/win32/mouse_input.h"
 
@@ -47,6 +54,85 @@ void PrintPlace(const char* name, HWND control) {
   std::printf("%s %ld %ld %ld %ld\n", name, origin.x, origin.y, inside.right,
               inside.bottom);
   std::fflush(stdout);
+}
+
+// A point of the title bar's close button, found as the window itself
+// tells it (WM_NCHITTEST) along the middle of its title bar.
+POINT CloseButton(HWND form) {
+  RECT outer;
+  ::GetWindowRect(form, &outer);
+  const int y = outer.top + ::GetSystemMetrics(SM_CYSIZEFRAME) +
+                ::GetSystemMetrics(SM_CYCAPTION) / 2;
+  for (int x = outer.right - 1; x > outer.left; --x) {
+    const LRESULT part =
+        ::SendMessageW(form, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+    if (part == HTCLOSE) {
+      // Its middle: a few pixels further in.
+      return {x - ::GetSystemMetrics(SM_CXSIZE) / 3, y};
+    }
+  }
+  return {-1, -1};
+}
+
+void PrintPoint(const char* name, POINT point) {
+  std::printf("%s %ld %ld\n", name, point.x, point.y);
+  std::fflush(stdout);
+}
+
+void PrintOuterPlace(const char* name, HWND control) {
+  RECT place;
+  ::GetWindowRect(control, &place);
+  std::printf("%s %ld %ld %ld %ld\n", name, place.left, place.top,
+              place.right - place.left, place.bottom - place.top);
+  std::fflush(stdout);
+}
+
+// The log's line count, asked of the window's thread; -1 once it does not
+// answer within 10 s or the window is gone.
+int LogLineCount(HWND log) {
+  DWORD_PTR count = 0;
+  if (!::SendMessageTimeoutW(log, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, 10000,
+                             &count)) {
+    return -1;
+  }
+  return static_cast<int>(count);
+}
+
+// A run's end, as the log shows it: no new line for 3 s.
+void WaitForRunEnd(HWND form) {
+  const HWND log = ::GetDlgItem(form, kLog);
+  int last = LogLineCount(log);
+  for (int unchanged = 0; unchanged < 30 && ::IsWindow(form); ++unchanged) {
+    ::Sleep(100);
+    const int count = LogLineCount(log);
+    if (count != last) unchanged = 0;
+    last = count;
+  }
+}
+
+// How many runs the log holds: each begins with the buffered file.
+int RunsLogged(HWND form) {
+  const HWND log = ::GetDlgItem(form, kLog);
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(log, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 10000,
+                             &length)) {
+    return -1;
+  }
+  std::vector<wchar_t> text(length + 1);
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(log, WM_GETTEXT, text.size(),
+                             reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                             10000, &copied)) {
+    return -1;
+  }
+  const std::wstring all(text.data(), copied);
+  const std::wstring run_start = L"Creating buffered test file";
+  int runs = 0;
+  for (auto at = all.find(run_start); at != std::wstring::npos;
+       at = all.find(run_start, at + 1)) {
+    ++runs;
+  }
+  return runs;
 }
 
 void ClickOn(HWND control) {
@@ -87,6 +173,8 @@ void Run(HWND form, const char* folder) {
   ::Sleep(200);  // the text painted
   PrintPlace("log", ::GetDlgItem(form, kLog));
   PrintPlace("path", path);
+  PrintOuterPlace("start", ::GetDlgItem(form, kStartTest));
+  PrintPoint("close", CloseButton(form));
   ClickOn(::GetDlgItem(form, kTestLimit));
   std::printf("clicked\n");
   std::fflush(stdout);
@@ -148,15 +236,21 @@ int main(int argc, char** argv) {
   }
   if (run) {
     Run(form, argv[3]);
-  } else if (write) {
-    WriteTest(form, argv[3]);
+    WaitForLine();
+    WaitForRunEnd(form);
+    ::Sleep(2000);
+    const bool open = ::IsWindow(form);
+    std::printf("after %d %d\n", open ? RunsLogged(form) : -1, open ? 1 : 0);
+    std::fflush(stdout);
   } else {
-    Resize(form);
+    if (write) {
+      WriteTest(form, argv[3]);
+    } else {
+      Resize(form);
+    }
+    WaitForLine();
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
   }
-  WaitForLine();
-  // Posted: taken only when the run has ended and the window reads its
-  // queue again.
-  ::PostMessageW(form, WM_CLOSE, 0, 0);
   if (::WaitForSingleObject(process.hProcess, 600000) != WAIT_OBJECT_0) {
     std::fprintf(stderr, "the window did not close\n");
     ::TerminateProcess(process.hProcess, 1);

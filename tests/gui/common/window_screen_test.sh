@@ -10,6 +10,11 @@
 #     the block whose write hangs. In the Windows window the path field,
 #     which had the focus until the button was clicked, must still show the
 #     folder. The run then ends normally once the client goes on.
+#     During the hang the user clicks "Start test", types Alt+S and asks
+#     the window to close (the title bar's close button and, in the Windows
+#     window, Alt+F4): the window takes none of it, and none of it may
+#     take effect after the run either: the log holds the one run, and the
+#     window stays open until it is closed once the run is over.
 #   window_screen_test.sh resize-win32 MINGW_BUILD
 #     The Windows window made narrower: its wrapped explanation label must
 #     look as it does after the whole window is painted afresh.
@@ -72,12 +77,37 @@ wine_driver() {  # mode mingw_build [folder]
 }
 
 # Reads "NAME X Y W H" from the driver into place_NAME="WxH+X+Y", less
-# MARGIN pixels on the right.
+# MARGIN pixels on the right, and middle_NAME="X Y", its middle.
 read_place() {  # name [margin]
   local name x y w h
   read -r -t 120 name x y w h <&4 || fail "the driver said nothing"
   [[ "$name" == "$1" ]] || fail "the driver said '$name $x $y $w $h'"
   printf -v "place_$1" '%sx%s+%s+%s' "$((w - ${2:-0}))" "$h" "$x" "$y"
+  printf -v "middle_$1" '%s %s' "$((x + w / 2))" "$((y + h / 2))"
+}
+
+# Reads "NAME X Y" from the driver into point_NAME="X Y".
+read_point() {  # name
+  local name x y
+  read -r -t 120 name x y <&4 || fail "the driver said nothing"
+  [[ "$name" == "$1" ]] || fail "the driver said '$name $x $y'"
+  ((x >= 0 && y >= 0)) || fail "the driver found no $1"
+  printf -v "point_$1" '%s %s' "$x" "$y"
+}
+
+# A click at a point of the display, as the user's mouse gives it.
+click_at() {  # x y
+  xdotool mousemove "$1" "$2" click 1
+}
+
+# Reads the driver's next line that starts with WORD into the array said.
+read_said() {  # word timeout
+  local line
+  while read -r -t "$2" line <&4; do
+    read -r -a said <<<"$line"
+    [[ "${said[0]}" == "$1" ]] && return
+  done
+  fail "the driver did not say '$1'"
 }
 
 # The screen's rectangle as rows of 0 (light) and 1 (dark) pixels; the
@@ -189,11 +219,19 @@ hang() {  # kind linux_build [mingw_build]
   # place was measured.
   read_place log 24
   read_place path
+  read_place start
+  if [[ "$kind" == qt ]]; then
+    read_said window-id 120
+    window_id="${said[1]}"
+  else
+    read_point close
+  fi
   wait_for_writes
   freeze_client
   sleep 0.1
   grab log "$place_log" | text_lines >"$work/log-lines"
   grab path "$place_path" >"$work/path-pixels"
+  give_input_during_run "$kind"
   kill -CONT "$frozen"
   frozen=""
   check_newest_line "$work/log-lines"
@@ -204,16 +242,71 @@ hang() {  # kind linux_build [mingw_build]
     echo "path field: $dark dark pixels during the run"
     ((dark > 20)) || fail "the path field is blank during the run"
   fi
-  echo >&5
-  local said
-  while read -r -t 600 said <&4; do
-    [[ "$said" == done* ]] && break
-  done
-  echo "driver: $said"
-  [[ "$said" == done* ]] || fail "the run did not end"
+  if [[ "$kind" == qt ]]; then
+    check_qt_after_run
+  else
+    check_win32_after_run
+  fi
   exec 5>&-
   wait "$driver_pid" || fail "the driver failed: $(cat "$work/driver.err")"
   driver_pid=""
+}
+
+# While the window's thread waits for the stopped client: a click on
+# "Start test", Alt+S, and a close asked for as the title bar's close
+# button asks it (and, in the Windows window, Alt+F4).
+give_input_during_run() {  # kind
+  # shellcheck disable=SC2086 # "X Y"
+  click_at $middle_start
+  xdotool key alt+s
+  if [[ "$1" == qt ]]; then
+    ask_qt_window_to_close
+  else
+    xdotool key alt+F4
+    # shellcheck disable=SC2086
+    click_at $point_close
+  fi
+  # The input reaches the window's queue while the run still waits.
+  sleep 0.5
+}
+
+# As the window manager asks when the title bar's close button is clicked
+# (there is none on this display).
+ask_qt_window_to_close() {
+  "$linux_build/tests/gui/qt/window_screen_driver" ask-to-close "$window_id" ||
+    fail "cannot ask the window to close"
+}
+
+# The Qt driver's log line count when the run ended and 2 s later, with
+# the window still open; the window then closes when asked to.
+check_qt_after_run() {
+  local said
+  read_said done 600
+  local lines="${said[1]}"
+  read_said after 60
+  echo "driver: $lines log lines at the run's end, ${said[1]} 2 s later;" \
+    "window open: ${said[2]}"
+  ((said[1] == lines)) || fail "input given during the run started a run"
+  ((said[2] == 1)) || fail "a close asked for during the run closed the window"
+  ask_qt_window_to_close
+  read_said closed 60
+}
+
+# The Windows driver's count of the runs in the log once the run has
+# ended, with the window still open; the title bar's close button then
+# closes it.
+check_win32_after_run() {
+  local said
+  echo >&5
+  read_said after 900
+  echo "driver: ${said[1]} runs in the log after the run; window open: ${said[2]}"
+  ((said[2] == 1)) || fail "a close asked for during the run closed the window"
+  ((said[1] == 1)) || fail "input given during the run started a run"
+  # shellcheck disable=SC2086
+  click_at $point_close
+  read_said done 60
+  echo "driver: ${said[*]}"
+  ((said[1] == 0)) || fail "the window ended with exit code ${said[1]}"
 }
 
 resize() {  # mingw_build

@@ -104,6 +104,54 @@ TEST(WorkerFileApiTest, ExceptionAndErrorCodeOfACallReachTheCaller) {
   EXPECT_EQ(thread_last_error, 0);
 }
 
+// A paint that throws while a call waits ends the run, but only once the
+// call has ended: until then the worker writes the call's result into the
+// caller's frame, and a call made next would take that result for its own.
+TEST(WorkerFileApiTest, PaintThatThrowsWaitsForTheCallAndSpoilsNoLaterCall) {
+  auto inner = std::make_unique<PerThreadErrorFiles>();
+  Gate gate;
+  std::atomic<bool> first_call_ended{false};
+  std::atomic<int> writes{0};
+  inner->on_write = [&](std::int32_t) -> std::optional<netwrite::WriteResult> {
+    if (++writes == 1) {
+      gate.Pass();
+      // Still busy a while after the paint has failed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      thread_last_error = 53;
+      first_call_ended = true;
+      return netwrite::WriteResult{-1, 53};
+    }
+    thread_last_error = 0;
+    return netwrite::WriteResult{9, 0};
+  };
+  std::atomic<int> paints{0};
+  zelwindow::WorkerFileApi worker(std::move(inner), [&] {
+    if (++paints > 1) return;
+    gate.Open();
+    throw std::runtime_error("painting failed");
+  });
+
+  const netwrite::FileHandle handle =
+      worker.CreateTestFile("zeltest0.txt", false).handle;
+  const std::byte block[9] = {};
+  try {
+    worker.Write(handle, block, 8);
+    ADD_FAILURE() << "the paint's exception did not reach the caller";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "painting failed");
+    EXPECT_TRUE(first_call_ended.load()) << "thrown while the call still ran";
+  }
+  EXPECT_EQ(paints.load(), 1) << "painted again after a paint failed";
+
+  // The calls that follow, quick enough to need no paint, get their own
+  // results.
+  EXPECT_TRUE(worker.FileSize(handle).ok);
+  const netwrite::WriteResult next = worker.Write(handle, block, 9);
+  EXPECT_EQ(next.count, 9);
+  EXPECT_EQ(worker.LastError(), 0);
+  EXPECT_EQ(writes.load(), 2);
+}
+
 // A whole write test through the worker logs what it logs without one:
 // every call's result travels back unchanged.
 TEST(WorkerFileApiTest, WriteTestLogsAsOnTheBareFileLayer) {
