@@ -2,7 +2,8 @@
 # Builds the Debian package as a packager does, in a build folder of its own
 # configured without the tests, and checks that it carries what a Debian
 # user looks for: both programs, their man pages gzipped, the copyright
-# file, and a dependency on everything the window needs to start.
+# file, the monitoring examples, and a dependency on everything the window
+# needs to start.
 #   deb_contents.sh SOURCE_DIR BUILD_DIR
 # The package's build folder is BUILD_DIR/package-tree; it uses the compiler
 # launcher (ccache) that BUILD_DIR was configured with.
@@ -31,7 +32,10 @@ fi
 for path in ./usr/bin/zelnettest ./usr/bin/ZELNetworkTest \
     ./usr/share/man/man1/zelnettest.1.gz \
     ./usr/share/man/man1/ZELNetworkTest.1.gz \
-    ./usr/share/doc/zel-network-test/copyright; do
+    ./usr/share/doc/zel-network-test/copyright \
+    ./usr/share/doc/zel-network-test/examples/zelnettest-alerts.yml \
+    ./usr/share/doc/zel-network-test/examples/zelnettest-verify@.service \
+    ./usr/share/doc/zel-network-test/examples/zelnettest-verify@.timer; do
   if ! grep -qxF "$path" <<<"$listing"; then
     echo "missing from the package: $path" >&2
     status=1
