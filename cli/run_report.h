@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/chart_file.h"
+#include "cli/replaced_file.h"
 #include "cli/run_summary.h"
 #include "cli/summary_printer.h"
 #include "netwrite/system/file_api.h"
@@ -75,7 +75,7 @@ class RunReport : private netwrite::RunObserver {
   // The names the run gives its test files, which the chart must not take.
   std::vector<std::string> TestFileNames();
 
-  ChartFile chart_;
+  ReplacedFile chart_;
 };
 
 }  // namespace cli

@@ -396,6 +396,60 @@ DamagingMount::~DamagingMount() {
   StopFuseMount(pid_, mount_point_, "damaging_fs");
 }
 
+NodeExporter::NodeExporter(const std::string& textfile_folder,
+                           const std::string& log_path)
+    : log_path_(log_path) {
+  if (!HaveCommand("prometheus-node-exporter")) {
+    problem_ =
+        "prometheus-node-exporter is not installed (see "
+        "scripts/debian-packages-monitoring)";
+    return;
+  }
+  port_ = FreeLocalPort(9100);
+  if (port_ < 0) {
+    problem_ = "no free TCP port on 127.0.0.1";
+    return;
+  }
+  const std::string address = "127.0.0.1:" + std::to_string(port_);
+  pid_ = SpawnServer(
+      {"prometheus-node-exporter", "--web.listen-address=" + address,
+       "--collector.disable-defaults", "--collector.textfile",
+       "--collector.textfile.directory=" + textfile_folder},
+      log_path_);
+  const auto deadline = Clock::now() + kServerStartLimit;
+  // As with smbd: the port must be the exporter's own.
+  while (!ListensOn(pid_, port_) || !Accepts(port_)) {
+    if (WaitFor(pid_, milliseconds(50)).has_value()) {
+      pid_ = -1;
+      problem_ = "prometheus-node-exporter ended at start: " + Tail(log_path_);
+      return;
+    }
+    if (Clock::now() >= deadline) {
+      problem_ = "prometheus-node-exporter did not listen on " + address +
+                 " within 20 s: " + Tail(log_path_);
+      return;
+    }
+  }
+}
+
+NodeExporter::~NodeExporter() {
+  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
+    ADD_FAILURE() << "prometheus-node-exporter (process group " << pid_
+                  << ") did not end";
+  }
+}
+
+std::string NodeExporter::Scrape() const {
+  std::string problem;
+  const std::optional<std::string> body = HttpGet(port_, "/metrics", problem);
+  if (!body) {
+    ADD_FAILURE() << "scraping the node exporter: " << problem << "\n"
+                  << Tail(log_path_);
+    return "";
+  }
+  return *body;
+}
+
 FileHolder::FileHolder(const std::string& path) {
   int ready[2];
   int release[2];
