@@ -67,6 +67,26 @@ pid_t SpawnServer(const std::vector<std::string>& argv,
   return pid;
 }
 
+// Waits until the server started as `pid` listens on 127.0.0.1:port.
+// Returns why it does not, or ""; sets pid to -1 when it has already ended.
+// Listening on the port is not enough: another program may have taken it
+// since it was found free, and the client would then talk to that.
+std::string AwaitListening(pid_t& pid, int port, const std::string& name,
+                           const std::string& output) {
+  const auto deadline = Clock::now() + kServerStartLimit;
+  while (!ListensOn(pid, port) || !Accepts(port)) {
+    if (WaitFor(pid, milliseconds(50)).has_value()) {
+      pid = -1;
+      return name + " ended at start: " + Tail(output);
+    }
+    if (Clock::now() >= deadline) {
+      return name + " did not listen on 127.0.0.1:" + std::to_string(port) +
+             " within 20 s (is the port taken?): " + Tail(output);
+    }
+  }
+  return "";
+}
+
 // Unmounts, lazily when the file system is still busy, so that a stuck
 // client cannot keep the mount (and the test's folder) forever.
 bool Unmount(const std::string& mount_point) {
@@ -304,22 +324,8 @@ SambaServer::SambaServer(const std::string& folder,
   pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
                       "--debug-stdout", "-s", config},
                      output);
-  const auto deadline = Clock::now() + kServerStartLimit;
-  // Listening on the port is not enough: another program may have taken
-  // it since it was found free, and the client would then talk to that.
-  while (!ListensOn(pid_, port_) || !Accepts(port_)) {
-    if (WaitFor(pid_, milliseconds(50)).has_value()) {
-      pid_ = -1;
-      problem_ = "smbd ended at start: " + Tail(output);
-      return;
-    }
-    if (Clock::now() >= deadline) {
-      Stop();
-      problem_ = "smbd did not listen on 127.0.0.1:" + std::to_string(port_) +
-                 " within 20 s (is the port taken?): " + Tail(output);
-      return;
-    }
-  }
+  problem_ = AwaitListening(pid_, port_, "smbd", output);
+  if (!problem_.empty()) Stop();
 }
 
 SambaServer::~SambaServer() {
@@ -416,20 +422,7 @@ NodeExporter::NodeExporter(const std::string& textfile_folder,
        "--collector.disable-defaults", "--collector.textfile",
        "--collector.textfile.directory=" + textfile_folder},
       log_path_);
-  const auto deadline = Clock::now() + kServerStartLimit;
-  // As with smbd: the port must be the exporter's own.
-  while (!ListensOn(pid_, port_) || !Accepts(port_)) {
-    if (WaitFor(pid_, milliseconds(50)).has_value()) {
-      pid_ = -1;
-      problem_ = "prometheus-node-exporter ended at start: " + Tail(log_path_);
-      return;
-    }
-    if (Clock::now() >= deadline) {
-      problem_ = "prometheus-node-exporter did not listen on " + address +
-                 " within 20 s: " + Tail(log_path_);
-      return;
-    }
-  }
+  problem_ = AwaitListening(pid_, port_, "prometheus-node-exporter", log_path_);
 }
 
 NodeExporter::~NodeExporter() {
