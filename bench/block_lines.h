@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"
+#include "netwrite/system/file_api.h"
 
 namespace bench {
 
@@ -33,12 +33,12 @@ inline std::vector<RenderedLine> BlockLines(netwrite::FileApi& api,
     std::vector<RenderedLine> lines;
   } keeper;
   netwrite::LogRenderer renderer(keeper, api);
-  renderer.OnBlockStart(netwrite::BlockStart{n});
+  renderer.OnEvent(netwrite::BlockStart{n});
   netwrite::BlockEnd end;
   end.size = n;
   end.count = written ? n : -1;
   end.error_code = error_code;
-  renderer.OnBlockEnd(end);
+  renderer.OnEvent(end);
   return keeper.lines;
 }
 

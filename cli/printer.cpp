@@ -154,11 +154,13 @@ void AppendLine(std::string& out, OutputForm form, std::u16string_view text,
 
 void LinePrinter::AddLog(const std::u16string& text, bool indented,
                          bool error) {
-  logged_error_ = logged_error_ || error;
+  AddLine(text, indented, error, {});
+}
+
+void LinePrinter::AddLine(const std::u16string& text, bool indented, bool error,
+                          std::string_view json_members) {
   line_.clear();
-  members_.clear();
-  if (form_ == OutputForm::kJsonLines) AppendJsonMembers(members_);
-  AppendLine(line_, form_, text, indented, error, members_);
+  AppendLine(line_, form_, text, indented, error, json_members);
   out_.Put(line_);
 }
 

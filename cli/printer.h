@@ -57,20 +57,16 @@ class LinePrinter : public netwrite::LogSink {
 
   void AddLog(const std::u16string& text, bool indented, bool error) override;
 
-  // Whether any error line was logged so far.
-  bool logged_error() const { return logged_error_; }
-
  protected:
-  // Extra members of a JSON line, starting with a comma; none here. A
-  // subclass may add some, such as the time since the run started.
-  virtual void AppendJsonMembers(std::string& /*members*/) {}
+  // Forms one line and hands it over; `json_members` as AppendLine takes
+  // them (a subclass adds members such as a step's time).
+  void AddLine(const std::u16string& text, bool indented, bool error,
+               std::string_view json_members);
 
  private:
   LineOutput& out_;
   OutputForm form_;
-  bool logged_error_ = false;
-  std::string line_;     // reused, so forming a line allocates nothing
-  std::string members_;  // likewise
+  std::string line_;  // reused, so forming a line allocates nothing
 };
 
 // Lines into a stream as they come, for callers that have one.

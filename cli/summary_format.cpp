@@ -2,7 +2,9 @@
 
 #include "cli/error_hints.h"
 #include "cli/json_fields.h"
+#include "cli/verify_summary.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/log_lines.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
 
@@ -21,7 +23,17 @@ std::u16string CodeWords(std::int32_t code, const std::u16string& text) {
 
 namespace {
 
-FailedCall CallOf(const FileSummary& file) {
+// Why the size check could not tell, empty when it measured the size.
+std::u16string SizeCheckError(const netwrite::FileTally& file,
+                              netwrite::FileApi& api) {
+  if (!file.size_check ||
+      file.size_check->outcome == netwrite::SizeCheck::Outcome::kMeasured) {
+    return std::u16string();
+  }
+  return api.Widen(netwrite::SizeCheckFailureText(api, *file.size_check));
+}
+
+FailedCall CallOf(const netwrite::FileTally& file) {
   if (!file.created) return FailedCall::kCreate;
   if (!file.failed_block) return FailedCall::kOther;
   return file.buffered() ? FailedCall::kBufferedWrite
@@ -29,16 +41,17 @@ FailedCall CallOf(const FileSummary& file) {
 }
 
 // What the user can do about the file's error, empty when nothing is known.
-std::u16string HintFor(const FileSummary& file) {
+std::u16string HintFor(const netwrite::FileTally& file) {
   if (!file.error_code) return std::u16string();
   return ErrorHint(*file.error_code, CallOf(file));
 }
 
 // "error 28: No space left on device (the disk of the share is full)", or
 // "error 317" when the system has neither text nor hint.
-std::u16string ErrorWords(const FileSummary& file) {
+std::u16string ErrorWords(const netwrite::FileTally& file,
+                          netwrite::FileApi& api) {
   if (!file.error_code) return u"no error line";
-  std::u16string words = CodeWords(*file.error_code, file.error_text);
+  std::u16string words = SystemCodeWords(api, *file.error_code);
   if (const std::u16string hint = HintFor(file); !hint.empty()) {
     words += u" (" + hint + u")";
   }
@@ -46,24 +59,25 @@ std::u16string ErrorWords(const FileSummary& file) {
 }
 
 // Nothing when the test file closed as it should.
-std::u16string CloseWords(const FileSummary& file) {
+std::u16string CloseWords(const netwrite::FileTally& file,
+                          netwrite::FileApi& api) {
   if (!file.close_error) return u"";
-  return u"; closing failed, " +
-         CodeWords(*file.close_error, file.close_error_text);
+  return u"; closing failed, " + SystemCodeWords(api, *file.close_error);
 }
 
-std::u16string Mode(const FileSummary& file) {
+std::u16string Mode(const netwrite::FileTally& file) {
   return file.buffered() ? u"buffered" : u"unbuffered";
 }
 
 // A write that returned fewer bytes than asked for without failing: the
 // code read after it is no error, and "error 0: Success" would mislead.
-bool ShortWithoutError(const FileSummary& file) {
+bool ShortWithoutError(const netwrite::FileTally& file) {
   return file.failed_count.value_or(-1) >= 0 &&
          file.error_code.value_or(0) == 0;
 }
 
-std::u16string FailedBlockWords(const FileSummary& file) {
+std::u16string FailedBlockWords(const netwrite::FileTally& file,
+                                netwrite::FileApi& api) {
   const std::u16string block = Decimal(*file.failed_block);
   if (ShortWithoutError(file)) {
     return u"first failed block " + block + u" bytes (short write: " +
@@ -71,12 +85,13 @@ std::u16string FailedBlockWords(const FileSummary& file) {
            u" bytes, no error code)";
   }
   return u"first failed block " + block + u" bytes (BytesWritten: " +
-         Decimal(file.failed_count.value_or(-1)) + u"), " + ErrorWords(file);
+         Decimal(file.failed_count.value_or(-1)) + u"), " +
+         ErrorWords(file, api);
 }
 
 // Bytes beyond those of the blocks written in full: whether they are what
 // the failed block wrote before it stopped, or come from elsewhere.
-std::u16string ExtraBytesWords(const FileSummary& file) {
+std::u16string ExtraBytesWords(const netwrite::FileTally& file) {
   const std::int64_t extra =
       file.actual.value_or(0) - file.expected.value_or(0);
   if (extra <= 0) return std::u16string();
@@ -88,7 +103,8 @@ std::u16string ExtraBytesWords(const FileSummary& file) {
          u" bytes more are not the part of a block written in part";
 }
 
-std::u16string LimitWords(const FileSummary& file) {
+std::u16string LimitWords(const netwrite::FileTally& file,
+                          netwrite::FileApi& api) {
   if (!file.failed_block && file.blocks_written == netwrite::kLimitBlockCount) {
     return u"every block size from " + Decimal(netwrite::kLimitBlockUnit) +
            u" to " + Decimal(file.largest_written) + u" bytes written in full";
@@ -97,13 +113,14 @@ std::u16string LimitWords(const FileSummary& file) {
                              ? std::u16string(u"no block written in full")
                              : u"largest block written in full " +
                                    Decimal(file.largest_written) + u" bytes";
-  if (file.failed_block) return words + u"; " + FailedBlockWords(file);
+  if (file.failed_block) return words + u"; " + FailedBlockWords(file, api);
   // A run that ended early left the remaining sizes untried.
   return words + u"; " + Decimal(file.blocks_tried) + u" of " +
          Decimal(netwrite::kLimitBlockCount) + u" sizes tried";
 }
 
-std::u16string SizeCheckWords(const FileSummary& file) {
+std::u16string SizeCheckWords(const netwrite::FileTally& file,
+                              netwrite::FileApi& api) {
   if (!file.size_checked) return u"size not checked";
   if (file.consistent == true) {
     return u"file size consistent (" + Decimal(file.actual.value_or(0)) +
@@ -114,41 +131,59 @@ std::u16string SizeCheckWords(const FileSummary& file) {
            Decimal(file.expected.value_or(0)) + u", actual " +
            Decimal(file.actual.value_or(0)) + ExtraBytesWords(file);
   }
-  return u"size not checked: " + file.size_check_error;
+  return u"size not checked: " + SizeCheckError(file, api);
 }
 
-std::u16string WriteWords(const FileSummary& file) {
+std::u16string WriteWords(const netwrite::FileTally& file,
+                          netwrite::FileApi& api) {
   std::u16string words = Decimal(file.blocks_written) + u" of " +
                          Decimal(netwrite::kWriteBlockSizes.size()) +
                          u" blocks written in full";
-  if (file.failed_block) words += u"; " + FailedBlockWords(file);
-  return words + u"; " + SizeCheckWords(file);
+  if (file.failed_block) words += u"; " + FailedBlockWords(file, api);
+  return words + u"; " + SizeCheckWords(file, api);
 }
 
 }  // namespace
 
-std::u16string SummaryFileName(const FileSummary& file) {
+std::u16string SummaryFileName(const netwrite::FileTally& file) {
   const std::string name = netwrite::TestFileName("", file.file_index);
   return std::u16string(name.begin(), name.end());
 }
 
-std::u16string SummaryLine(const FileSummary& file, TestKind test) {
-  std::u16string line =
-      u"Summary: " + SummaryFileName(file) + u" (" + Mode(file) + u"): ";
+std::u16string FileLabel(const netwrite::FileTally& file) {
+  return SummaryFileName(file) + u" (" + Mode(file) + u")";
+}
+
+std::u16string SystemText(netwrite::FileApi& api, std::int32_t code) {
+  return api.Widen(netwrite::SystemMessageText(api, code));
+}
+
+std::u16string SystemCodeWords(netwrite::FileApi& api, std::int32_t code) {
+  return CodeWords(code, SystemText(api, code));
+}
+
+std::u16string SummaryLine(const netwrite::FileTally& file,
+                           netwrite::TestKind test, netwrite::FileApi& api) {
+  std::u16string line = u"Summary: " + FileLabel(file) + u": ";
   if (!file.created) {
-    line += u"not created, " + ErrorWords(file);
-    if (test == TestKind::kWrite) line += u"; " + SizeCheckWords(file);
+    line += u"not created, " + ErrorWords(file, api);
+    if (test == netwrite::TestKind::kWrite) {
+      line += u"; " + SizeCheckWords(file, api);
+    }
     return line;
   }
   return line +
-         (test == TestKind::kLimit ? LimitWords(file) : WriteWords(file)) +
-         CloseWords(file);
+         (test == netwrite::TestKind::kLimit ? LimitWords(file, api)
+                                             : WriteWords(file, api)) +
+         CloseWords(file, api);
 }
 
-std::string SummaryJson(const FileSummary& file, TestKind test,
-                        const std::u16string& folder) {
-  std::string json = "{\"summary\": {\"test\": ";
-  json += test == TestKind::kLimit ? "\"limit\"" : "\"write\"";
+std::string SummaryJson(const netwrite::FileTally& file,
+                        netwrite::TestKind test, const std::u16string& folder,
+                        netwrite::FileApi& api) {
+  std::string json = "{\"summary\": {\"test\": \"";
+  json += netwrite::TestName(test);
+  json += '"';
   json += JsonField("folder", JsonText(folder));
   json += JsonField("file", JsonText(SummaryFileName(file)));
   json += JsonField("buffered", JsonFlag(file.buffered()));
@@ -159,32 +194,43 @@ std::string SummaryJson(const FileSummary& file, TestKind test,
   json += JsonField("failed_block", JsonNumber(file.failed_block));
   json += JsonField("failed_count", JsonNumber(file.failed_count));
   json += JsonField("error_code", JsonNumber(file.error_code));
-  json += JsonField("error_text", file.error_code ? JsonText(file.error_text)
-                                                  : std::string("null"));
+  json +=
+      JsonField("error_text", file.error_code
+                                  ? JsonText(SystemText(api, *file.error_code))
+                                  : std::string("null"));
   const std::u16string hint = HintFor(file);
   json +=
       JsonField("hint", hint.empty() ? std::string("null") : JsonText(hint));
-  if (test == TestKind::kWrite) {
+  if (test == netwrite::TestKind::kWrite) {
     json += JsonField("expected", JsonNumber(file.expected));
     json += JsonField("actual", JsonNumber(file.actual));
     json += JsonField("consistent", file.consistent ? JsonFlag(*file.consistent)
                                                     : std::string("null"));
-    json +=
-        JsonField("size_check_error", file.size_check_error.empty()
-                                          ? std::string("null")
-                                          : JsonText(file.size_check_error));
+    const std::u16string size_check_error = SizeCheckError(file, api);
+    json += JsonField("size_check_error", size_check_error.empty()
+                                              ? std::string("null")
+                                              : JsonText(size_check_error));
   }
   json += JsonField("close_error", JsonNumber(file.close_error));
   return json + "}}";
 }
 
-void PrintSummary(SummaryPrinter& printer,
-                  const std::vector<FileSummary>& files, TestKind test,
-                  const std::u16string& folder, bool after_log, bool json) {
-  if (after_log && !json) printer.AddSummary(u"", false, std::string());
-  for (const FileSummary& file : files) {
-    printer.AddSummary(SummaryLine(file, test), file.failed(),
-                       SummaryJson(file, test, folder));
+void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
+                  const std::u16string& folder, bool after_log,
+                  netwrite::FileApi& api) {
+  if (after_log && !printer.json()) {
+    printer.AddSummary(u"", false, std::string());
+  }
+  const netwrite::TestKind test = tally.test();
+  for (const netwrite::FileTally& file : tally.files()) {
+    const bool failed = !netwrite::IsGood(netwrite::FileVerdict(file, test));
+    if (test == netwrite::TestKind::kVerify) {
+      printer.AddSummary(VerifySummaryLine(file, api), failed,
+                         VerifySummaryJson(file, api, folder));
+    } else {
+      printer.AddSummary(SummaryLine(file, test, api), failed,
+                         SummaryJson(file, test, folder, api));
+    }
   }
 }
 

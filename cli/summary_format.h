@@ -3,10 +3,12 @@
 #ifndef CLI_SUMMARY_FORMAT_H_
 #define CLI_SUMMARY_FORMAT_H_
 
+#include <cstdint>
 #include <string>
 
-#include "cli/run_summary.h"
 #include "cli/summary_printer.h"
+#include "netwrite/run_tally.h"
+#include "netwrite/system/file_api.h"
 
 namespace cli {
 
@@ -16,26 +18,36 @@ std::u16string Decimal(std::int64_t value);
 // "error 22: Invalid argument", or "error 317" when the system has no text.
 std::u16string CodeWords(std::int32_t code, const std::u16string& text);
 
-// The file's name without its folder: "zeltest0.txt" or "zeltest1.txt".
-std::u16string SummaryFileName(const FileSummary& file);
+// The system's trimmed text for the code, and the code in words with it.
+std::u16string SystemText(netwrite::FileApi& api, std::int32_t code);
+std::u16string SystemCodeWords(netwrite::FileApi& api, std::int32_t code);
 
-// One line in plain words, starting with "Summary: " and the file and its
-// mode, for example
+// The file's name without its folder: "zeltest0.txt" or "zeltest1.txt".
+std::u16string SummaryFileName(const netwrite::FileTally& file);
+
+// The file and its mode: "zeltest1.txt (unbuffered)".
+std::u16string FileLabel(const netwrite::FileTally& file);
+
+// One line in plain words for the write or the limit test, starting with
+// "Summary: " and the file and its mode, for example
 //   Summary: zeltest1.txt (unbuffered): largest block written in full 4096
 //   bytes; first failed block 4608 bytes (BytesWritten: -1), error 22:
 //   Invalid argument
-std::u16string SummaryLine(const FileSummary& file, TestKind test);
+std::u16string SummaryLine(const netwrite::FileTally& file,
+                           netwrite::TestKind test, netwrite::FileApi& api);
 
 // {"summary": {...}} with the same facts as named fields; absent facts are
 // null. The write test adds expected, actual and consistent.
-std::string SummaryJson(const FileSummary& file, TestKind test,
-                        const std::u16string& folder);
+std::string SummaryJson(const netwrite::FileTally& file,
+                        netwrite::TestKind test, const std::u16string& folder,
+                        netwrite::FileApi& api);
 
 // Prints the summary after the log: a blank line first when the log was
-// printed above it (not in the JSON form), then one line per file.
-void PrintSummary(SummaryPrinter& printer,
-                  const std::vector<FileSummary>& files, TestKind test,
-                  const std::u16string& folder, bool after_log, bool json);
+// printed above it (not in the JSON form), then one line per file, red
+// where the file's verdict is not good.
+void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
+                  const std::u16string& folder, bool after_log,
+                  netwrite::FileApi& api);
 
 }  // namespace cli
 

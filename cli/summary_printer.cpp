@@ -1,7 +1,6 @@
 #include "cli/summary_printer.h"
 
 #include <cstdio>
-#include <utility>
 
 namespace cli {
 namespace {
@@ -30,13 +29,14 @@ void SummaryPrinter::AddSummary(const std::u16string& text, bool failed,
   out_.Put(line_);
 }
 
-// Called for every JSON line: the duration set for this line is used once.
-void SummaryPrinter::AppendJsonMembers(std::string& members) {
-  const std::optional<std::chrono::nanoseconds> elapsed =
-      std::exchange(next_elapsed_, std::nullopt);
-  if (!elapsed) return;
-  members += ", \"elapsed_us\": ";
-  AppendMicroseconds(members, *elapsed);
+void SummaryPrinter::AddTimedLog(const std::u16string& text, bool indented,
+                                 bool error, std::chrono::nanoseconds elapsed) {
+  members_.clear();
+  if (json()) {
+    members_ = ", \"elapsed_us\": ";
+    AppendMicroseconds(members_, elapsed);
+  }
+  AddLine(text, indented, error, members_);
 }
 
 }  // namespace cli

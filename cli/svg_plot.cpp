@@ -114,10 +114,10 @@ double MinTime(const std::vector<Series>& all) {
   return min;
 }
 
-Series SeriesOf(const FileSummary& file) {
+Series SeriesOf(const netwrite::FileTally& file) {
   Series series;
   series.file_index = file.file_index;
-  for (const BlockOutcome& block : file.blocks) {
+  for (const netwrite::BlockOutcome& block : file.blocks) {
     const double ns = block.elapsed ? double(block.elapsed->count()) : 0;
     const Point time{block.size / kBytesPerKiB, ns};
     if (!block.written) {
@@ -248,7 +248,7 @@ void AddSeriesLine(std::string& svg, const Axes& axes,
 
 // The first failure of a file gets its size and error code beside it.
 void AddFailures(std::string& svg, const Axes& axes, const Series& series,
-                 const FileSummary& file) {
+                 const netwrite::FileTally& file) {
   for (const Point& p : series.failures) {
     AddCross(svg, {axes.X(p.x), axes.Y(p.y)});
   }
@@ -265,10 +265,11 @@ void AddFailures(std::string& svg, const Axes& axes, const Series& series,
           (std::string(" fill=\"") + kFailureColour + "\"").c_str());
 }
 
-void AddLegend(std::string& svg, const std::vector<FileSummary>& files) {
+void AddLegend(std::string& svg,
+               const std::vector<netwrite::FileTally>& files) {
   double x = kLeft;
   constexpr double kY = 82;
-  for (const FileSummary& file : files) {
+  for (const netwrite::FileTally& file : files) {
     const char* colour = kFileColours[file.file_index % 2];
     AddLine(svg, x, kY - 4, x + 24, kY - 4, colour, " stroke-width=\"3\"");
     std::string label = XmlText(SummaryFileName(file)) +
@@ -337,8 +338,8 @@ void AddFolderLine(std::string& svg, const std::u16string& folder) {
   svg += "</text>\n";
 }
 
-std::string TestName(TestKind test) {
-  return test == TestKind::kLimit ? "Limit test" : "Write test";
+std::string ChartTitle(netwrite::TestKind test) {
+  return test == netwrite::TestKind::kLimit ? "Limit test" : "Write test";
 }
 
 }  // namespace
@@ -374,19 +375,19 @@ std::string XmlText(const std::u16string& text) {
   return out;
 }
 
-std::string SvgPlot(const std::vector<FileSummary>& files, TestKind test,
-                    const std::u16string& folder) {
+std::string SvgPlot(const std::vector<netwrite::FileTally>& files,
+                    netwrite::TestKind test, const std::u16string& folder) {
   std::vector<Series> all;
   double largest_block = 0;
-  for (const FileSummary& file : files) {
+  for (const netwrite::FileTally& file : files) {
     all.push_back(SeriesOf(file));
-    for (const BlockOutcome& block : file.blocks) {
+    for (const netwrite::BlockOutcome& block : file.blocks) {
       largest_block = std::max(largest_block, block.size / kBytesPerKiB);
     }
   }
   // Without any block the axes still show the sizes the test would try.
   if (largest_block == 0) {
-    largest_block = test == TestKind::kLimit ? 1024 : 4096;
+    largest_block = test == netwrite::TestKind::kLimit ? 1024 : 4096;
   }
   const double x_step = BlockTickStep(largest_block);
   const double x_end = AxisEnd(largest_block, x_step);
@@ -401,7 +402,7 @@ std::string SvgPlot(const std::vector<FileSummary>& files, TestKind test,
       size + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
       std::to_string(kHeight) +
       "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  const std::string title = TestName(test) +
+  const std::string title = ChartTitle(test) +
                             ": time of each write call and "
                             "throughput by block size";
   svg += "<title>" + title + "</title>\n";

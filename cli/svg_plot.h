@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_summary.h"
+#include "netwrite/run_tally.h"
 
 namespace cli {
 
 // The whole SVG document, UTF-8.
-std::string SvgPlot(const std::vector<FileSummary>& files, TestKind test,
-                    const std::u16string& folder);
+std::string SvgPlot(const std::vector<netwrite::FileTally>& files,
+                    netwrite::TestKind test, const std::u16string& folder);
 
 // Text as SVG character data: markup characters as references; control
 // characters and the raw bytes of a name (U+DC80..U+DCFF) as \xNN, since XML

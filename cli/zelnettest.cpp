@@ -24,9 +24,8 @@
 #include "cli/printer.h"
 #include "cli/run_report.h"
 #include "cli/standard_streams.h"
-#include "cli/verify_report.h"
-#include "netwrite/system/file_api.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/verify_run.h"
 #include "netwrite/write_run.h"
 
@@ -81,12 +80,12 @@ constexpr char kUsage[] =
     "could not be written.\n";
 
 enum class Colour { kAuto, kAlways, kNever };
-enum class Test { kWrite, kLimit, kVerify };
+using netwrite::TestKind;
 
 struct Options {
   Colour colour = Colour::kAuto;
   bool json = false;
-  Test test = Test::kWrite;
+  TestKind test = TestKind::kWrite;
   std::string folder;
   bool quiet = false;
   std::string plot;
@@ -200,11 +199,11 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
   }
   if (operands.empty()) return UsageError("expected a test and a FOLDER");
   if (operands[0] == "write") {
-    options.test = Test::kWrite;
+    options.test = TestKind::kWrite;
   } else if (operands[0] == "limit") {
-    options.test = Test::kLimit;
+    options.test = TestKind::kLimit;
   } else if (operands[0] == "verify") {
-    options.test = Test::kVerify;
+    options.test = TestKind::kVerify;
   } else {
     return UsageError("unknown test '" + Shown(api, operands[0]) + "'");
   }
@@ -213,7 +212,7 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
   // An unset shell variable gives an empty FOLDER, which would otherwise
   // name the root folder ("" + "/zeltest0.txt").
   if (operands[1].empty()) return UsageError("FOLDER is empty");
-  if (options.test == Test::kVerify && !options.plot.empty()) {
+  if (options.test == TestKind::kVerify && !options.plot.empty()) {
     return UsageError("--plot charts the write and limit tests, not verify");
   }
   options.folder = WithoutStrayQuote(api, operands[1]);
@@ -240,10 +239,8 @@ cli::OutputForm FormFor(const Options& options) {
 cli::ReportOptions ReportOptionsFor(const Options& options,
                                     const std::u16string& folder) {
   cli::ReportOptions report;
-  report.test = options.test == Test::kWrite ? cli::TestKind::kWrite
-                                             : cli::TestKind::kLimit;
+  report.test = options.test;
   report.folder = folder;
-  report.json = options.json;
   report.quiet = options.quiet;
   report.plot_path = options.plot;
   return report;
@@ -256,24 +253,26 @@ std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
          Shown(api, options.plot) + "': " + reason;
 }
 
-// Runs the verify test, then its summary; returns its exit status, and
-// the message of an error that ended it.
-int RunVerify(const Options& options, netwrite::FileApi& api,
-              cli::LineOutput& out, std::string& message) {
-  cli::SummaryPrinter printer(out, FormFor(options));
-  const std::u16string path_text = api.Widen(options.folder);
-  cli::VerifyReport report(printer, api, options.quiet);
-  try {
-    netwrite::RunVerifyTest(path_text, api, report);
-    report.Finish(path_text, options.json);
-    cli::PrintFolderContext(printer, api, path_text);
-  } catch (const cli::OutputFailed&) {
-    return kExitOutputFailed;  // said once, when the output is finished
-  } catch (const std::exception& e) {
-    message = Shown(api, e.what());
-    return kExitUncaught;
+// The chosen test's run, reporting to `listener`.
+void RunChosenTest(TestKind test, const std::u16string& path_text,
+                   netwrite::FileApi& api, netwrite::RunListener& listener) {
+  switch (test) {
+    case TestKind::kWrite:
+      netwrite::WriteRun(listener, api).Run(path_text);
+      return;
+    case TestKind::kLimit:
+      netwrite::LimitRun(listener, api).Run(path_text);
+      return;
+    case TestKind::kVerify:
+      netwrite::RunVerifyTest(path_text, api, listener);
+      return;
   }
-  return report.failed() ? kExitErrorLogged : kExitClean;
+}
+
+// The exit status of a completed run: clean when every file's verdict is
+// good.
+int ExitStatusFor(const netwrite::RunTally& tally) {
+  return netwrite::IsGood(tally.verdict()) ? kExitClean : kExitErrorLogged;
 }
 
 // Runs the chosen test, then its summary and chart; returns its exit
@@ -281,9 +280,6 @@ int RunVerify(const Options& options, netwrite::FileApi& api,
 // the log's last lines.
 int RunTest(const Options& options, netwrite::FileApi& api,
             cli::LineOutput& out, std::string& message) {
-  if (options.test == Test::kVerify) {
-    return RunVerify(options, api, out, message);
-  }
   cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
@@ -293,11 +289,7 @@ int RunTest(const Options& options, netwrite::FileApi& api,
     return kExitUsage;
   }
   try {
-    if (options.test == Test::kWrite) {
-      netwrite::WriteRun(report.events(), api).Run(path_text);
-    } else {
-      netwrite::LimitRun(report.events(), api).Run(path_text);
-    }
+    RunChosenTest(options.test, path_text, api, report);
     if (const std::string reason = report.Finish(); !reason.empty()) {
       message = ChartFileMessage(api, "write", options, reason);
       return kExitUncaught;
@@ -310,7 +302,7 @@ int RunTest(const Options& options, netwrite::FileApi& api,
     message = Shown(api, e.what());
     return kExitUncaught;
   }
-  return report.logged_error() ? kExitErrorLogged : kExitClean;
+  return ExitStatusFor(report.tally());
 }
 
 // Delivers what is left of the output and closes it, then says the

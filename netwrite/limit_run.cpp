@@ -3,28 +3,30 @@
 namespace netwrite {
 
 void LimitRun::Run(std::u16string_view path_text) {
+  listener_.OnEvent(RunStarted{TestKind::kLimit, 0, SystemClockNow()});
   const std::string network_path = NetworkPath(api_, path_text);
-  state_ = TestFileState();
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     RunFile(network_path, file_index);
   }
+  listener_.OnEvent(RunEnded{SystemClockNow()});
 }
 
 void LimitRun::RunFile(const std::string& network_path, int file_index) {
-  OpenTestFile file(api_);
-  if (!CreateTestFile(observer_, api_, network_path, file_index, state_,
-                      file)) {
+  HeldHandle file(api_);
+  if (!CreateTestFile(listener_, api_, TestFileName(network_path, file_index),
+                      file_index, file)) {
     return;
   }
+  handle_ = file.handle();
   for (std::int32_t block = 1; block <= kLimitBlockCount; ++block) {
-    api_.Rewind(state_.handle);
+    api_.Rewind(handle_);
     if (!WriteLimitBlock(block * kLimitBlockUnit)) break;
   }
-  file.Close(observer_);
+  file.Close(listener_);
 }
 
 bool LimitRun::WriteLimitBlock(std::int32_t n) {
-  return WriteTestBlock(observer_, api_, n, state_);
+  return WriteTestBlock(listener_, api_, handle_, n);
 }
 
 void RunLimitTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <utility>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite {
 
@@ -22,9 +22,9 @@ inline constexpr std::int32_t kLimitBlockCount = 2048;  // up to 1 MiB
 
 class LimitRun {
  public:
-  // Reports every step to the observer.
-  LimitRun(RunObserver& observer, FileApi& api)
-      : api_(api), observer_(observer) {}
+  // Reports every step to the listener.
+  LimitRun(RunListener& listener, FileApi& api)
+      : api_(api), listener_(listener) {}
   // Logs every step on the sink as the log's lines.
   LimitRun(LogSink& sink, FileApi& api)
       : LimitRun(std::make_unique<LogRenderer>(sink, api), api) {}
@@ -43,12 +43,12 @@ class LimitRun {
   void RunFile(const std::string& network_path, int file_index);
 
   LimitRun(std::unique_ptr<LogRenderer> renderer, FileApi& api)
-      : api_(api), renderer_(std::move(renderer)), observer_(*renderer_) {}
+      : api_(api), renderer_(std::move(renderer)), listener_(*renderer_) {}
 
   FileApi& api_;
   std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
-  RunObserver& observer_;
-  TestFileState state_;
+  RunListener& listener_;
+  FileHandle handle_ = kInvalidHandle;  // the current test file's
 };
 
 // The "Test limit" button's run on the given sink and file layer.

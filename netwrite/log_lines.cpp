@@ -1,6 +1,7 @@
 #include "netwrite/log_lines.h"
 
 #include <string>
+#include <variant>
 
 #include "netwrite/run_steps.h"
 
@@ -65,9 +66,13 @@ std::string SizeCheckFailureText(FileApi& api, const SizeCheck& check) {
   return check.message;
 }
 
-void LogRenderer::OnTurnStart(const TurnStart& /*event*/) { log_.Blank(); }
+void LogRenderer::OnEvent(const RunEvent& event) {
+  std::visit([this](const auto& e) { Render(e); }, event);
+}
 
-void LogRenderer::OnCreation(const Creation& event) {
+void LogRenderer::Render(const TurnStart& /*event*/) { log_.Blank(); }
+
+void LogRenderer::Render(const Creation& event) {
   log_.Fixed(kCreationLines[event.file_index], false);
   if (event.usable) {
     log_.Fixed(u"File created.", true);
@@ -82,35 +87,47 @@ void LogRenderer::OnCreation(const Creation& event) {
   log_.Error(event.error_code);
 }
 
-void LogRenderer::OnBlockStart(const BlockStart& event) {
+void LogRenderer::Render(const BlockStart& event) {
+  if (verify()) {
+    RenderStampedBlockStart(event);
+    return;
+  }
   log_.Composed("Writing block (" + std::to_string(event.size) + ")", true);
 }
 
-void LogRenderer::RenderRaise(const BlockEnd& event) {
-  if (event.raised) log_.Error(event.error_code);
-}
-
-void LogRenderer::RenderBlockOutcome(const BlockEnd& event) {
-  if (event.written()) {
-    log_.Fixed(u"Block written.", true);
+// A write that raised has its error line first; the line that judges the
+// block carries the write call's time.
+void LogRenderer::Render(const BlockEnd& event) {
+  if (verify()) {
+    RenderStampedBlockEnd(event);
     return;
   }
-  log_.Composed(
+  if (event.raised) log_.Error(event.error_code);
+  if (event.written()) {
+    log_.Timed(u"Block written.", true, false, event.elapsed);
+    return;
+  }
+  log_.TimedComposed(
       "Block write failed.  BytesWritten: " + std::to_string(event.count), true,
-      true);
+      true, event.elapsed);
   log_.Error(event.error_code);
 }
 
-void LogRenderer::OnFileClose(const FileClose& event) {
-  if (!event.ok) log_.Error(event.error_code);
+// The write and limit tests log a close only when it failed.
+void LogRenderer::Render(const FileClosed& event) {
+  if (verify()) {
+    RenderStep(event.result, event.elapsed, "File closed", "Close failed");
+    return;
+  }
+  if (!event.result.ok) log_.Error(event.result.error_code);
 }
 
-void LogRenderer::OnSizeCheckStart(const SizeCheckStart& /*event*/) {
+void LogRenderer::Render(const SizeCheckStart& /*event*/) {
   log_.Blank();
   log_.Fixed(u"Comparing file size", false);
 }
 
-void LogRenderer::OnSizeCheck(const SizeCheck& event) {
+void LogRenderer::Render(const SizeCheck& event) {
   if (event.consistent()) {
     log_.Fixed(u"File size is consistent.", true);
   } else if (event.outcome == SizeCheck::Outcome::kMeasured) {

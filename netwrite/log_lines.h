@@ -1,16 +1,18 @@
 // The test log: the run events rendered as its lines. Every fixed text of
-// the log lives in log_lines.cpp and nowhere else, so that a front end that
-// wants the facts takes them from the events, never from the text.
+// the log lives in log_lines.cpp (the write and limit tests) and
+// verify_log.cpp (the verify test) and nowhere else, so that a front end
+// that wants the facts takes them from the events, never from the text.
 #ifndef NETWRITE_LOG_LINES_H_
 #define NETWRITE_LOG_LINES_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite {
 
@@ -50,6 +52,15 @@ class RunLog {
   void Composed(std::string_view text, bool indented, bool error = false) {
     sink_.AddLog(api_.Widen(text), indented, error);
   }
+  // A step's outcome line, with the step's time for a sink that shows it.
+  void Timed(std::u16string_view text, bool indented, bool error,
+             std::chrono::nanoseconds elapsed) {
+    sink_.AddTimedLog(std::u16string(text), indented, error, elapsed);
+  }
+  void TimedComposed(std::string_view text, bool indented, bool error,
+                     std::chrono::nanoseconds elapsed) {
+    sink_.AddTimedLog(api_.Widen(text), indented, error, elapsed);
+  }
   // The error line for a code, always indented and red.
   void Error(std::int32_t code) {
     Composed(ErrorLineText(code, SystemMessageText(api_, code)), true, true);
@@ -64,30 +75,43 @@ class RunLog {
 // happen: a block's announcement before its write call, so that a hanging
 // write stays visible, a raising write's error line before the line that
 // judges the block, and a failed close's error line where the close happens.
-class LogRenderer : public RunObserver {
+// The line that reports a timed step's outcome carries the step's time.
+// Verify's steps have lines of their own (verify_log.cpp); the test is the
+// one the run's start names, the write test until one is named.
+class LogRenderer : public RunListener {
  public:
   LogRenderer(LogSink& sink, FileApi& api) : log_(sink, api), api_(api) {}
 
-  void OnTurnStart(const TurnStart& event) override;
-  void OnCreation(const Creation& event) override;
-  void OnBlockStart(const BlockStart& event) override;
-  void OnBlockEnd(const BlockEnd& event) override {
-    RenderRaise(event);
-    RenderBlockOutcome(event);
-  }
-  void OnFileClose(const FileClose& event) override;
-  void OnSizeCheckStart(const SizeCheckStart& event) override;
-  void OnSizeCheck(const SizeCheck& event) override;
-
-  // The two parts of OnBlockEnd, for a front end that marks the line that
-  // judges the block: the error line of a write that raised (nothing for
-  // one that returned), then the judgement with its error line.
-  void RenderRaise(const BlockEnd& event);
-  void RenderBlockOutcome(const BlockEnd& event);
+  void OnEvent(const RunEvent& event) override;
 
  private:
+  void Render(const RunStarted& event);
+  void Render(const TurnStart& event);
+  void Render(const Creation& event);
+  void Render(const BlockStart& event);
+  void Render(const BlockEnd& event);
+  void Render(const FileFlushed& event);
+  void Render(const FileClosed& event);
+  void Render(const SizeCheckStart& event);
+  void Render(const SizeCheck& event);
+  void Render(const ReadBackStarted& event);
+  void Render(const ReadBackOpened& event);
+  void Render(const ReadBackDone& event);
+  void Render(const ReadBackCompared& event);
+  void Render(const RunEnded&) {}
+
+  // Verify's block lines, which say where each block lands.
+  void RenderStampedBlockStart(const BlockStart& event);
+  void RenderStampedBlockEnd(const BlockEnd& event);
+  // Verify's outcome of a step that succeeds or fails with an error code.
+  void RenderStep(const StepResult& result, std::chrono::nanoseconds elapsed,
+                  const char* done, const char* failed);
+
+  bool verify() const { return test_ == TestKind::kVerify; }
+
   RunLog log_;
   FileApi& api_;
+  TestKind test_ = TestKind::kWrite;
 };
 
 }  // namespace netwrite

@@ -2,6 +2,7 @@
 #ifndef NETWRITE_LOG_SINK_H_
 #define NETWRITE_LOG_SINK_H_
 
+#include <chrono>
 #include <string>
 
 namespace netwrite {
@@ -20,6 +21,14 @@ class LogSink {
   // that logged, as any exception the tests do not catch.
   virtual void AddLog(const std::u16string& text, bool indented,
                       bool error) = 0;
+
+  // Appends the line that reports a step's outcome, with the time the step
+  // took (for a block, the write call alone). A sink that shows no times
+  // appends it as AddLog does.
+  virtual void AddTimedLog(const std::u16string& text, bool indented,
+                           bool error, std::chrono::nanoseconds /*elapsed*/) {
+    AddLog(text, indented, error);
+  }
 };
 
 // The text as a view shows it: the indent first for an indented line.

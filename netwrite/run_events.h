@@ -1,16 +1,35 @@
-// What a test run did, step by step, as facts: the runs report each step to
-// an observer, which may render it as log lines (LogRenderer in
-// log_lines.h), sum it up, time it or chart it, without reading text back.
+// What a test run did, step by step, as facts. All three tests (write,
+// limit, verify) report through one listener, one event at a time; a
+// listener may render the events as log lines (LogRenderer in
+// log_lines.h), sum them up (RunTally in run_tally.h), time them or chart
+// them, without reading text back.
 #ifndef NETWRITE_RUN_EVENTS_H_
 #define NETWRITE_RUN_EVENTS_H_
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <variant>
 
+#include "netwrite/stamped_units.h"
 #include "netwrite/system/file_api.h"
 
 namespace netwrite {
+
+enum class TestKind { kWrite, kLimit, kVerify };
+
+// "write", "limit", "verify": the test's name on the command line.
+const char* TestName(TestKind test);
+
+using SystemTime = std::chrono::system_clock::time_point;
+
+// The run begins, before anything is created. Verify stamps every unit
+// with the run's id and start time; the other tests have no id (0).
+struct RunStarted {
+  TestKind test = TestKind::kWrite;
+  std::uint64_t run_id = 0;
+  SystemTime started;
+};
 
 // A test file's turn begins, before its creation is tried.
 struct TurnStart {
@@ -20,19 +39,23 @@ struct TurnStart {
 };
 
 // The creation returned. `usable` is false for INVALID_HANDLE_VALUE and for
-// 0; error_code was read right after the call.
+// 0; error_code was read right after the call. `held_elsewhere`: it failed
+// because another opening holds the file (another run, another program).
 struct Creation {
   int file_index = 0;
   FileHandle handle = kInvalidHandle;
   bool usable = false;
   std::int32_t error_code = 0;
+  bool held_elsewhere = false;
 };
 
-// A block is about to be written: its buffer is allocated, the write call
-// comes next. An observer that shows it at once keeps a hanging write
+// A block is about to be written at `offset` (verify) or at the file's
+// current position (write, limit: offset 0): its buffer is ready, the write
+// call comes next. A listener that shows it at once keeps a hanging write
 // visible.
 struct BlockStart {
   std::int32_t size = 0;
+  std::int64_t offset = 0;
 };
 
 // The write call came back. A call that raised instead of returning has
@@ -40,6 +63,7 @@ struct BlockStart {
 // `elapsed` is the write call alone, on the steady clock.
 struct BlockEnd {
   std::int32_t size = 0;
+  std::int64_t offset = 0;
   std::int32_t count = -1;
   std::int32_t error_code = 0;
   bool raised = false;
@@ -48,12 +72,18 @@ struct BlockEnd {
   bool written() const { return count == size; }
 };
 
-// The test file's handle was closed at the end of its turn. A failed close
+// The flush of a written file (verify), timed.
+struct FileFlushed {
+  StepResult result;
+  std::chrono::nanoseconds elapsed{0};
+};
+
+// The test file's handle was closed as a step of its turn. A failed close
 // (a write-behind that the share refused, a server gone) carries the code
 // read right after the call: data written earlier may be lost.
-struct FileClose {
-  bool ok = true;
-  std::int32_t error_code = 0;
+struct FileClosed {
+  StepResult result;
+  std::chrono::nanoseconds elapsed{0};
 };
 
 // The write test's size check begins, before the file is opened again.
@@ -82,20 +112,52 @@ struct SizeCheck {
   }
 };
 
-// Told every step of a run, in order, on the run's thread. A call may throw;
-// the exception then ends the run as any exception the tests do not catch,
-// after the open file is closed.
-class RunObserver {
- public:
-  virtual ~RunObserver() = default;
+// Verify's read-back of the written file begins.
+struct ReadBackStarted {};
 
-  virtual void OnTurnStart(const TurnStart& event) = 0;
-  virtual void OnCreation(const Creation& event) = 0;
-  virtual void OnBlockStart(const BlockStart& event) = 0;
-  virtual void OnBlockEnd(const BlockEnd& event) = 0;
-  virtual void OnFileClose(const FileClose& event) = 0;
-  virtual void OnSizeCheckStart(const SizeCheckStart& event) = 0;
-  virtual void OnSizeCheck(const SizeCheck& event) = 0;
+// The file was opened again to read it back (handle unusable: it could not
+// be, and error_code says why).
+struct ReadBackOpened {
+  ReadBackResult opened;
+  std::chrono::nanoseconds elapsed{0};
+};
+
+// The read-back ended: at the end of the file, or at a failed read.
+struct ReadBackDone {
+  std::int64_t bytes_read = 0;
+  bool ok = true;
+  std::int32_t error_code = 0;  // of the failed read
+  std::chrono::nanoseconds elapsed{0};
+};
+
+// What the comparison found, for `written_size` bytes meant to be there.
+struct ReadBackCompared {
+  std::int64_t written_size = 0;
+  ReadBackFinding finding;
+
+  // Every byte meant to be there was read back as written.
+  bool whole_and_intact() const {
+    return finding.intact() && finding.verified_bytes == written_size;
+  }
+};
+
+// The run came to its end (not told when an exception ended it).
+struct RunEnded {
+  SystemTime ended;
+};
+
+using RunEvent = std::variant<RunStarted, TurnStart, Creation, BlockStart,
+                              BlockEnd, FileFlushed, FileClosed, SizeCheckStart,
+                              SizeCheck, ReadBackStarted, ReadBackOpened,
+                              ReadBackDone, ReadBackCompared, RunEnded>;
+
+// Told every step of a run, in order, on the run's thread. A call may throw
+// (a log that cannot take a line); the exception then ends the run as any
+// exception the tests do not catch, after the open file is closed.
+class RunListener {
+ public:
+  virtual ~RunListener() = default;
+  virtual void OnEvent(const RunEvent& event) = 0;
 };
 
 }  // namespace netwrite

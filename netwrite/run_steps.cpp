@@ -1,7 +1,8 @@
 #include "netwrite/run_steps.h"
 
-#include <chrono>
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace netwrite {
 namespace {
@@ -11,26 +12,23 @@ using Clock = std::chrono::steady_clock;
 // The count of a write that raised instead of returning.
 constexpr std::int32_t kFailedWriteCount = -1;
 
-bool Usable(FileHandle handle) {
-  return handle != kInvalidHandle && handle != 0;
-}
-
 // The write call and nothing else between the two clock reads (tens of
 // nanoseconds each), so the figure is the system's time for the write. A
 // clock read leaves the thread's last error code alone, so a write that
 // raises still leaves its own for LastError.
 BlockEnd TimedWrite(FileApi& api, FileHandle handle, const std::byte* buffer,
-                    std::int32_t n) {
+                    std::int32_t n, std::int64_t offset) {
   BlockEnd end;
   end.size = n;
+  end.offset = offset;
   const Clock::time_point start = Clock::now();
   try {
     const WriteResult written = api.Write(handle, buffer, n);
-    end.elapsed = Clock::now() - start;
+    end.elapsed = Since(start);
     end.count = written.count;
     end.error_code = written.error_code;
   } catch (const std::exception&) {
-    end.elapsed = Clock::now() - start;
+    end.elapsed = Since(start);
     end.error_code = api.LastError();
     end.count = kFailedWriteCount;
     end.raised = true;
@@ -39,6 +37,18 @@ BlockEnd TimedWrite(FileApi& api, FileHandle handle, const std::byte* buffer,
 }
 
 }  // namespace
+
+const char* TestName(TestKind test) {
+  switch (test) {
+    case TestKind::kWrite:
+      return "write";
+    case TestKind::kLimit:
+      return "limit";
+    case TestKind::kVerify:
+      break;
+  }
+  return "verify";
+}
 
 std::string NetworkPath(FileApi& api, std::u16string_view path_text) {
   std::string path = api.Narrow(path_text);
@@ -50,48 +60,50 @@ std::string TestFileName(const std::string& network_path, int file_index) {
   return network_path + "zeltest" + std::to_string(file_index) + ".txt";
 }
 
-void OpenTestFile::Hold(FileHandle handle) {
-  if (Usable(handle)) handle_ = handle;
+std::chrono::nanoseconds Since(Clock::time_point start) {
+  return Clock::now() - start;
 }
 
-std::optional<StepResult> OpenTestFile::Release() {
-  if (handle_ == kInvalidHandle) return std::nullopt;
-  const StepResult closed = api_.Close(handle_);
-  handle_ = kInvalidHandle;
-  return closed;
+void HeldHandle::Release() {
+  const FileHandle handle = std::exchange(handle_, kInvalidHandle);
+  if (handle != kInvalidHandle) api_.Close(handle);
 }
 
-void OpenTestFile::Close(RunObserver& observer) {
-  if (const std::optional<StepResult> closed = Release()) {
-    observer.OnFileClose(FileClose{closed->ok, closed->error_code});
-  }
+void HeldHandle::Close(RunListener& listener) {
+  const FileHandle handle = std::exchange(handle_, kInvalidHandle);
+  if (handle == kInvalidHandle) return;
+  const Clock::time_point start = Clock::now();
+  const StepResult closed = api_.Close(handle);
+  listener.OnEvent(FileClosed{closed, Since(start)});
 }
 
-bool CreateTestFile(RunObserver& observer, FileApi& api,
-                    const std::string& network_path, int file_index,
-                    TestFileState& state, OpenTestFile& file) {
-  state.file_name = TestFileName(network_path, file_index);
-  state.running_total = 0;
-  observer.OnTurnStart(
-      TurnStart{file_index, !IsUnbuffered(file_index), state.file_name});
-
+bool CreateTestFile(RunListener& listener, FileApi& api,
+                    const std::string& file_name, int file_index,
+                    HeldHandle& file) {
+  listener.OnEvent(TurnStart{file_index, !IsUnbuffered(file_index), file_name});
   const OpenResult created =
-      api.CreateTestFile(state.file_name, IsUnbuffered(file_index));
+      api.CreateTestFile(file_name, IsUnbuffered(file_index));
   file.Hold(created.handle);
-  state.handle = created.handle;
-  const bool usable = Usable(created.handle);
-  observer.OnCreation(
-      Creation{file_index, created.handle, usable, created.error_code});
+  const bool usable = IsUsable(created.handle);
+  listener.OnEvent(
+      Creation{file_index, created.handle, usable, created.error_code,
+               !usable && api.IsHeldElsewhere(created.error_code)});
   return usable;
 }
 
-bool WriteTestBlock(RunObserver& observer, FileApi& api, std::int32_t n,
-                    TestFileState& state) {
-  const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
-  observer.OnBlockStart(BlockStart{n});
-  const BlockEnd end = TimedWrite(api, state.handle, buffer.get(), n);
-  observer.OnBlockEnd(end);
+bool WriteReportedBlock(RunListener& listener, FileApi& api, FileHandle handle,
+                        const std::byte* buffer, std::int32_t n,
+                        std::int64_t offset) {
+  listener.OnEvent(BlockStart{n, offset});
+  const BlockEnd end = TimedWrite(api, handle, buffer, n, offset);
+  listener.OnEvent(end);
   return end.written();
+}
+
+bool WriteTestBlock(RunListener& listener, FileApi& api, FileHandle handle,
+                    std::int32_t n) {
+  const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
+  return WriteReportedBlock(listener, api, handle, buffer.get(), n);
 }
 
 }  // namespace netwrite

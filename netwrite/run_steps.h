@@ -1,16 +1,16 @@
-// The steps both tests share: the network path, the test file names, the
-// creation of a test file and one block, each reported to the run's
-// observer.
+// The steps the tests share: the network path, the test file names, the
+// guard that closes a handle on every way out, the creation of a test file
+// and one timed block, each reported to the run's listener.
 #ifndef NETWRITE_RUN_STEPS_H_
 #define NETWRITE_RUN_STEPS_H_
 
+#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/run_events.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite {
 
@@ -27,58 +27,69 @@ std::string TestFileName(const std::string& network_path, int file_index);
 // File index 1 is opened without the system's caching.
 inline bool IsUnbuffered(int file_index) { return file_index == 1; }
 
-// The state of one test file's turn, shared by a run and its block step.
-struct TestFileState {
-  std::string file_name;
-  FileHandle handle = kInvalidHandle;
-  std::int32_t running_total = 0;
-};
+// The time since `start` on the steady clock.
+std::chrono::nanoseconds Since(std::chrono::steady_clock::time_point start);
 
-// Closes a test file's handle on every way out of its turn. It holds the
-// handle from the moment the creation returned it, before the creation is
-// logged: a log that throws there (a view that cannot take another line)
-// would otherwise leave the file open and locked, and every later run in the
-// same process would find it busy.
-class OpenTestFile {
+// The wall-clock time, for the run's start and end as reported.
+inline SystemTime SystemClockNow() { return std::chrono::system_clock::now(); }
+
+// Closes a usable handle on every way out of the code that opened it. It
+// takes the handle the moment the open returned it, before anything is
+// reported: a listener that throws there (a view that cannot take another
+// line) would otherwise leave the file open and locked, and every later run
+// in the same process would find it busy.
+class HeldHandle {
  public:
-  explicit OpenTestFile(FileApi& api) : api_(api) {}
-  OpenTestFile(const OpenTestFile&) = delete;
-  OpenTestFile& operator=(const OpenTestFile&) = delete;
-  // On the way out of a run that an exception ends; the run is over, so a
-  // failed close there has nobody left to tell.
-  ~OpenTestFile() { Release(); }
+  explicit HeldHandle(FileApi& api) : api_(api) {}
+  HeldHandle(FileApi& api, FileHandle handle) : api_(api) { Hold(handle); }
+  HeldHandle(const HeldHandle&) = delete;
+  HeldHandle& operator=(const HeldHandle&) = delete;
+  // On a way out where nobody asks for the close's outcome: a run that an
+  // exception ended, or a handle through which nothing was written.
+  ~HeldHandle() { Release(); }
 
   // Takes charge of a usable handle; an unusable one is never closed.
-  void Hold(FileHandle handle);
-  // The regular closing of the run, reported to the observer; a second
-  // call does nothing.
-  void Close(RunObserver& observer);
+  void Hold(FileHandle handle) {
+    if (IsUsable(handle)) handle_ = handle;
+  }
+  FileHandle handle() const { return handle_; }
+
+  // The close as a step of the run: timed, reported as FileClosed. Does
+  // nothing when no handle is held (any more).
+  void Close(RunListener& listener);
 
  private:
-  // Closes the handle if one is held; std::nullopt when none was.
-  std::optional<StepResult> Release();
+  // Closes the handle if one is held; its outcome is not asked for.
+  void Release();
 
   FileApi& api_;
   FileHandle handle_ = kInvalidHandle;
 };
 
-// Opens a file's turn: the turn's start, the file name, the running total
-// set to 0, the creation with its error code taken at once, and its report.
-// A usable handle is handed to `file` before anything is reported. Returns
-// true when the handle is usable.
-bool CreateTestFile(RunObserver& observer, FileApi& api,
-                    const std::string& network_path, int file_index,
-                    TestFileState& state, OpenTestFile& file);
+// Opens a file's turn: its start, the creation of `file_name` (file index
+// 1 unbuffered) with its error code taken at once, and its report. A usable
+// handle is handed to `file` before anything is reported. Returns true when
+// the handle is usable.
+bool CreateTestFile(RunListener& listener, FileApi& api,
+                    const std::string& file_name, int file_index,
+                    HeldHandle& file);
 
-// Writes one block of n bytes with one call, at the file's current position,
-// and reports its start and its end. A write that raises instead of returning
-// ends with the last error code read once right after it and count -1, never
-// a stale earlier count. The write call alone is timed, on the steady clock.
-// Returns true when the write returned exactly n. The buffer is a fresh
-// allocation released on every way out; std::bad_alloc from it propagates
-// before anything is reported.
-bool WriteTestBlock(RunObserver& observer, FileApi& api, std::int32_t n,
-                    TestFileState& state);
+// Writes one block of n bytes from `buffer` with one call, at the file's
+// current position, and reports its start and its end (`offset` only
+// describes where it lands). A write that raises instead of returning ends
+// with the last error code read once right after it and count -1, never a
+// stale earlier count. The write call alone is timed, on the steady clock.
+// Returns true when the write returned exactly n.
+bool WriteReportedBlock(RunListener& listener, FileApi& api, FileHandle handle,
+                        const std::byte* buffer, std::int32_t n,
+                        std::int64_t offset = 0);
+
+// The write and limit tests' block: a fresh heap buffer of n bytes, as the
+// system's ordinary allocation gives it, written with WriteReportedBlock and
+// released on every way out; std::bad_alloc from it propagates before
+// anything is reported.
+bool WriteTestBlock(RunListener& listener, FileApi& api, FileHandle handle,
+                    std::int32_t n);
 
 }  // namespace netwrite
 

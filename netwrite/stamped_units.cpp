@@ -11,14 +11,18 @@ namespace {
 
 // The stamp's layout, all numbers little-endian so that a file written on
 // one system reads back the same on another:
-//   0  magic "ZELSTAMP"     8  run id      16 file index   20 zero
-//   24 unit offset         32 check value  40 fill up to 512
-constexpr char kMagic[8] = {'Z', 'E', 'L', 'S', 'T', 'A', 'M', 'P'};
+//   0  magic "ZELSTMP2"     8  run id      16 file index   20 zero
+//   24 unit offset         32 run start (ms since 1970, UTC)
+//   40 check value         48 fill up to 512
+// The magic names the layout: units of the first layout (without the start
+// time) read as foreign.
+constexpr char kMagic[8] = {'Z', 'E', 'L', 'S', 'T', 'M', 'P', '2'};
 constexpr std::size_t kRunIdAt = 8;
 constexpr std::size_t kFileIndexAt = 16;
 constexpr std::size_t kOffsetAt = 24;
-constexpr std::size_t kCheckAt = 32;
-constexpr std::size_t kFillAt = 40;
+constexpr std::size_t kStartedAt = 32;
+constexpr std::size_t kCheckAt = 40;
+constexpr std::size_t kFillAt = 48;
 static_assert((kUnitSize - kFillAt) % 8 == 0);
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
@@ -32,7 +36,8 @@ std::uint64_t Mix(std::uint64_t z) {
 
 std::uint64_t CheckValue(const UnitStamp& stamp) {
   return Mix(stamp.run_id ^ Mix(stamp.file_index + kGolden) ^
-             Mix(static_cast<std::uint64_t>(stamp.offset) + 2 * kGolden));
+             Mix(static_cast<std::uint64_t>(stamp.offset) + 2 * kGolden) ^
+             Mix(static_cast<std::uint64_t>(stamp.started_ms) + 3 * kGolden));
 }
 
 // The fill holds no zero byte, so that a single byte zeroed anywhere in it
@@ -127,6 +132,7 @@ void StampUnit(const UnitStamp& stamp, std::byte* unit) {
   Store64(unit + kRunIdAt, stamp.run_id);
   Store64(unit + kFileIndexAt, stamp.file_index);
   Store64(unit + kOffsetAt, static_cast<std::uint64_t>(stamp.offset));
+  Store64(unit + kStartedAt, static_cast<std::uint64_t>(stamp.started_ms));
   const std::uint64_t check = CheckValue(stamp);
   Store64(unit + kCheckAt, check);
   std::uint64_t state = check;
@@ -135,12 +141,11 @@ void StampUnit(const UnitStamp& stamp, std::byte* unit) {
   }
 }
 
-void StampUnits(std::uint64_t run_id, std::uint32_t file_index,
-                std::int64_t first_offset, std::byte* buffer, std::size_t n) {
+void StampUnits(const UnitStamp& first, std::byte* buffer, std::size_t n) {
+  UnitStamp stamp = first;
   for (std::size_t at = 0; at + kUnitSize <= n; at += kUnitSize) {
-    StampUnit(
-        {run_id, file_index, first_offset + static_cast<std::int64_t>(at)},
-        buffer + at);
+    stamp.offset = first.offset + static_cast<std::int64_t>(at);
+    StampUnit(stamp, buffer + at);
   }
 }
 
@@ -150,7 +155,8 @@ std::optional<UnitStamp> ReadWholeStamp(const std::byte* unit) {
   if (file_index > UINT32_MAX) return std::nullopt;
   const UnitStamp stamp{Load64(unit + kRunIdAt),
                         static_cast<std::uint32_t>(file_index),
-                        static_cast<std::int64_t>(Load64(unit + kOffsetAt))};
+                        static_cast<std::int64_t>(Load64(unit + kOffsetAt)),
+                        static_cast<std::int64_t>(Load64(unit + kStartedAt))};
   std::byte expected[kUnitSize];
   StampUnit(stamp, expected);
   if (std::memcmp(unit, expected, kUnitSize) != 0) return std::nullopt;
@@ -179,13 +185,10 @@ UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
   return {UnitKind::kForeign, first};
 }
 
-ReadBackChecker::ReadBackChecker(std::uint64_t run_id, std::uint32_t file_index,
+ReadBackChecker::ReadBackChecker(const UnitStamp& file,
                                  std::int64_t written_size,
                                  const std::byte* written)
-    : run_id_(run_id),
-      file_index_(file_index),
-      written_size_(written_size),
-      written_(written) {}
+    : file_(file), written_size_(written_size), written_(written) {}
 
 void ReadBackChecker::Take(const std::byte* data, std::size_t n) {
   // Bytes beyond what was written are counted, not judged.
@@ -242,8 +245,9 @@ void ReadBackChecker::JudgeAt(std::int64_t offset, const std::byte* unit,
       std::memcmp(unit, written_ + offset, kUnitSize) == 0) {
     return;
   }
-  const UnitVerdict verdict =
-      JudgeUnit({run_id_, file_index_, offset}, unit, present);
+  UnitStamp expected = file_;
+  expected.offset = offset;
+  const UnitVerdict verdict = JudgeUnit(expected, unit, present);
   if (verdict.kind == UnitKind::kIntact) return;
   ++finding_.bad_units;
   if (finding_.first_bad_offset) return;

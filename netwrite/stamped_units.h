@@ -21,11 +21,14 @@ namespace netwrite {
 
 inline constexpr std::size_t kUnitSize = 512;
 
-// What a unit claims to be.
+// What a unit claims to be: which run wrote it (its id, and its start as
+// milliseconds since 1970-01-01 UTC on the writing machine's clock), for
+// which test file, at which byte offset.
 struct UnitStamp {
   std::uint64_t run_id = 0;
   std::uint32_t file_index = 0;
   std::int64_t offset = 0;
+  std::int64_t started_ms = 0;
 
   bool operator==(const UnitStamp&) const = default;
 };
@@ -62,9 +65,9 @@ std::uint64_t NewRunId();
 void StampUnit(const UnitStamp& stamp, std::byte* unit);
 
 // Fills n bytes (a multiple of kUnitSize) with the units of one run and
-// file, the first for byte offset `first_offset` (a multiple of kUnitSize).
-void StampUnits(std::uint64_t run_id, std::uint32_t file_index,
-                std::int64_t first_offset, std::byte* buffer, std::size_t n);
+// file, the first for the byte offset `first.offset` (a multiple of
+// kUnitSize), each next one for the offset after it.
+void StampUnits(const UnitStamp& first, std::byte* buffer, std::size_t n);
 
 // The stamp of a whole unit that is exactly as StampUnit makes it, else
 // std::nullopt.
@@ -96,13 +99,13 @@ struct ReadBackFinding {
 
 // Compares a file's bytes, handed over in order from offset 0 in pieces of
 // any size, with the units one run wrote to it (written_size, a multiple of
-// kUnitSize). `written`, when given, holds a copy of the written_size bytes
-// as StampUnits made them, which makes the check of an intact unit a plain
+// kUnitSize): `file` names the run and the file (its offset is not used).
+// `written`, when given, holds a copy of the written_size bytes as
+// StampUnits made them, which makes the check of an intact unit a plain
 // comparison.
 class ReadBackChecker {
  public:
-  ReadBackChecker(std::uint64_t run_id, std::uint32_t file_index,
-                  std::int64_t written_size,
+  ReadBackChecker(const UnitStamp& file, std::int64_t written_size,
                   const std::byte* written = nullptr);
 
   void Take(const std::byte* data, std::size_t n);
@@ -116,8 +119,7 @@ class ReadBackChecker {
  private:
   void JudgeAt(std::int64_t offset, const std::byte* unit, std::size_t present);
 
-  std::uint64_t run_id_;
-  std::uint32_t file_index_;
+  UnitStamp file_;
   std::int64_t written_size_;
   const std::byte* written_;
   std::int64_t taken_ = 0;        // bytes handed over so far

@@ -1,6 +1,13 @@
+// The verify test's lines: unindented headings, indented steps, red
+// indented failures followed by the "Error %d: %s" line of the failed call.
+// A file's turn and creation are logged in the same lines as in the other
+// tests (log_lines.cpp). An event that carries a time has it on its first
+// line, which is the step's outcome.
 #include "netwrite/verify_log.h"
 
 #include <cstdio>
+
+#include "netwrite/log_lines.h"
 
 namespace netwrite {
 
@@ -21,81 +28,74 @@ std::string RunIdText(std::uint64_t run_id) {
   return text;
 }
 
-void VerifyLogRenderer::OnEvent(const VerifyEvent& event) {
-  std::visit([this](const auto& e) { Render(e); }, event);
-}
-
-void VerifyLogRenderer::Render(const VerifyStarted& event) {
+void LogRenderer::Render(const RunStarted& event) {
+  test_ = event.test;
+  if (!verify()) return;
   log_.Composed(
       "Stamping every 512-byte unit with run id " + RunIdText(event.run_id),
       false);
 }
 
-void VerifyLogRenderer::Render(const VerifyBlockStarted& event) {
+void LogRenderer::RenderStampedBlockStart(const BlockStart& event) {
   log_.Composed("Writing stamped block (" + std::to_string(event.size) +
                     ") at offset " + std::to_string(event.offset),
                 true);
 }
 
-void VerifyLogRenderer::Render(const VerifyBlockWritten& event) {
+void LogRenderer::RenderStampedBlockEnd(const BlockEnd& event) {
   const std::string time = StepTimeText(event.elapsed);
-  if (event.written.count == event.size) {
-    log_.Composed("Stamped block written " + time + ".", true);
+  if (event.written()) {
+    log_.TimedComposed("Stamped block written " + time + ".", true, false,
+                       event.elapsed);
     return;
   }
-  log_.Composed("Stamped block write failed " + time +
-                    ".  BytesWritten: " + std::to_string(event.written.count),
-                true, true);
-  log_.Error(event.written.error_code);
+  log_.TimedComposed("Stamped block write failed " + time +
+                         ".  BytesWritten: " + std::to_string(event.count),
+                     true, true, event.elapsed);
+  log_.Error(event.error_code);
 }
 
-void VerifyLogRenderer::Render(const VerifyFlushed& event) {
-  Outcome(event.result, event.elapsed, "File flushed", "Flush failed");
+void LogRenderer::Render(const FileFlushed& event) {
+  RenderStep(event.result, event.elapsed, "File flushed", "Flush failed");
 }
 
-void VerifyLogRenderer::Render(const VerifyClosed& event) {
-  Outcome(event.result, event.elapsed, "File closed", "Close failed");
-}
-
-void VerifyLogRenderer::Render(const VerifyReadBackStarted&) {
+void LogRenderer::Render(const ReadBackStarted&) {
   log_.Blank();
   log_.Fixed(u"Reading back and comparing", false);
 }
 
-void VerifyLogRenderer::Render(const VerifyReadBackOpened& event) {
-  const FileHandle handle = event.opened.handle;
-  if (handle == kInvalidHandle || handle == 0) {
-    log_.Composed("Cannot open the file to read it back " +
-                      StepTimeText(event.elapsed) + ".",
-                  true, true);
+void LogRenderer::Render(const ReadBackOpened& event) {
+  const std::string time = StepTimeText(event.elapsed);
+  if (!IsUsable(event.opened.handle)) {
+    log_.TimedComposed("Cannot open the file to read it back " + time + ".",
+                       true, true, event.elapsed);
     log_.Error(event.opened.error_code);
   } else if (event.opened.uncached) {
-    log_.Composed(
-        "Opened past the client's cache " + StepTimeText(event.elapsed) + ".",
-        true);
+    log_.TimedComposed("Opened past the client's cache " + time + ".", true,
+                       false, event.elapsed);
   } else {
-    log_.Composed("Opened through the client's cache " +
-                      StepTimeText(event.elapsed) +
-                      ": the read may come from the client's cache.",
-                  true);
+    log_.TimedComposed("Opened through the client's cache " + time +
+                           ": the read may come from the client's cache.",
+                       true, false, event.elapsed);
   }
 }
 
-void VerifyLogRenderer::Render(const VerifyReadBackDone& event) {
+void LogRenderer::Render(const ReadBackDone& event) {
   const std::string bytes = std::to_string(event.bytes_read);
   const std::string time = StepTimeText(event.elapsed);
   if (event.ok) {
-    log_.Composed("Read back " + bytes + " bytes " + time + ".", true);
+    log_.TimedComposed("Read back " + bytes + " bytes " + time + ".", true,
+                       false, event.elapsed);
     return;
   }
-  log_.Composed("Read failed after " + bytes + " bytes " + time + ".", true,
-                true);
+  log_.TimedComposed("Read failed after " + bytes + " bytes " + time + ".",
+                     true, true, event.elapsed);
   log_.Error(event.error_code);
 }
 
-void VerifyLogRenderer::Render(const VerifyCompared& event) {
+void LogRenderer::Render(const ReadBackCompared& event) {
   const ReadBackFinding& found = event.finding;
-  if (found.intact() && found.verified_bytes == event.written_size) {
+  if (event.whole_and_intact()) {
     log_.Composed(
         "All " + std::to_string(found.verified_bytes) + " bytes intact.", true);
   } else if (found.intact()) {
@@ -119,15 +119,17 @@ void VerifyLogRenderer::Render(const VerifyCompared& event) {
   }
 }
 
-void VerifyLogRenderer::Outcome(const StepResult& result,
-                                std::chrono::nanoseconds elapsed,
-                                const char* done, const char* failed) {
+void LogRenderer::RenderStep(const StepResult& result,
+                             std::chrono::nanoseconds elapsed, const char* done,
+                             const char* failed) {
   const std::string time = StepTimeText(elapsed);
   if (result.ok) {
-    log_.Composed(std::string(done) + " " + time + ".", true);
+    log_.TimedComposed(std::string(done) + " " + time + ".", true, false,
+                       elapsed);
     return;
   }
-  log_.Composed(std::string(failed) + " " + time + ".", true, true);
+  log_.TimedComposed(std::string(failed) + " " + time + ".", true, true,
+                     elapsed);
   log_.Error(result.error_code);
 }
 

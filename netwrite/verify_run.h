@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "netwrite/run_events.h"
+#include "netwrite/stamped_units.h"
 #include "netwrite/system/file_api.h"
-#include "netwrite/verify_events.h"
 
 namespace netwrite {
 
@@ -21,8 +22,9 @@ std::int64_t VerifyWrittenSize();
 
 class VerifyRun {
  public:
-  VerifyRun(FileApi& api, VerifyListener& listener, std::uint64_t run_id)
-      : api_(api), listener_(listener), run_id_(run_id) {}
+  // `run_id` and `started` are stamped into every unit the run writes.
+  VerifyRun(FileApi& api, RunListener& listener, std::uint64_t run_id,
+            SystemTime started);
 
   // The whole run for the folder typed as the path. Every failure of a file
   // operation is reported as an event and the run goes on with the next
@@ -35,21 +37,25 @@ class VerifyRun {
 
  private:
   void RunFile(const std::string& network_path, int file_index);
+  // What file `file_index` of this run holds in its units.
+  UnitStamp FileStamp(int file_index) const;
   void WriteBlocks(FileHandle handle, int file_index);
+  void Flush(FileHandle handle);
   void ReadBack(const std::string& file_name, int file_index);
   // Reads the open file to its end into the checker; returns the event.
-  VerifyReadBackDone ReadAll(FileHandle handle, ReadBackChecker& checker);
+  ReadBackDone ReadAll(FileHandle handle, ReadBackChecker& checker);
 
   FileApi& api_;
-  VerifyListener& listener_;
+  RunListener& listener_;
   std::uint64_t run_id_;
+  SystemTime started_;
   AlignedBlock buffer_;   // one block on its way out, or a read's bytes
   AlignedBlock written_;  // the whole file as it is meant to be
 };
 
-// A VerifyRun with a new run id.
+// A VerifyRun with a new run id, started now.
 void RunVerifyTest(std::u16string_view path_text, FileApi& api,
-                   VerifyListener& listener);
+                   RunListener& listener);
 
 }  // namespace netwrite
 

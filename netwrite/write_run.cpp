@@ -5,22 +5,6 @@
 namespace netwrite {
 namespace {
 
-// Closes the size check's handle on every way out.
-class SizeCheckHandle {
- public:
-  SizeCheckHandle(FileApi& api, FileHandle handle)
-      : api_(api), handle_(handle) {}
-  SizeCheckHandle(const SizeCheckHandle&) = delete;
-  SizeCheckHandle& operator=(const SizeCheckHandle&) = delete;
-  // Nothing was written through this handle, so its close has nothing to
-  // lose: its outcome is left alone.
-  ~SizeCheckHandle() { api_.Close(handle_); }
-
- private:
-  FileApi& api_;
-  FileHandle handle_;
-};
-
 // Opens the file read-only and exclusively and reads its size. A failure of
 // either is an outcome of the check, with its code; a netwrite::Exception
 // from the file layer is one too, with its text.
@@ -30,13 +14,15 @@ SizeCheck MeasureSize(FileApi& api, const std::string& file_name,
   check.expected = expected;
   try {
     const OpenResult opened = api.OpenExclusiveRead(file_name);
-    if (opened.handle == kInvalidHandle || opened.handle == 0) {
+    if (!IsUsable(opened.handle)) {
       check.outcome = SizeCheck::Outcome::kOpenFailed;
       check.error_code = opened.error_code;
       check.full_path = api.FullPathName(file_name);
       return check;
     }
-    SizeCheckHandle guard(api, opened.handle);
+    // Nothing was written through this handle, so its close has nothing to
+    // lose: its outcome is left alone.
+    const HeldHandle guard(api, opened.handle);
     const SizeResult size = api.FileSize(opened.handle);
     if (!size.ok) {
       check.outcome = SizeCheck::Outcome::kSizeUnreadable;
@@ -55,30 +41,36 @@ SizeCheck MeasureSize(FileApi& api, const std::string& file_name,
 }  // namespace
 
 void WriteRun::Run(std::u16string_view path_text) {
+  listener_.OnEvent(RunStarted{TestKind::kWrite, 0, SystemClockNow()});
   const std::string network_path = NetworkPath(api_, path_text);
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     RunFile(network_path, file_index);
   }
+  listener_.OnEvent(RunEnded{SystemClockNow()});
 }
 
 void WriteRun::RunFile(const std::string& network_path, int file_index) {
   state_ = TestFileState();
-  OpenTestFile file(api_);
-  if (CreateTestFile(observer_, api_, network_path, file_index, state_, file)) {
+  state_.file_name = TestFileName(network_path, file_index);
+  HeldHandle file(api_);
+  if (CreateTestFile(listener_, api_, state_.file_name, file_index, file)) {
+    state_.handle = file.handle();
     for (const std::int32_t n : kWriteBlockSizes) WriteBlock(n);
-    file.Close(observer_);
+    file.Close(listener_);
   }
   CheckFileSize(state_.file_name, state_.running_total);
 }
 
 void WriteRun::WriteBlock(std::int32_t n) {
-  if (WriteTestBlock(observer_, api_, n, state_)) state_.running_total += n;
+  if (WriteTestBlock(listener_, api_, state_.handle, n)) {
+    state_.running_total += n;
+  }
 }
 
 void WriteRun::CheckFileSize(const std::string& file_name,
                              std::int32_t expected_size) {
-  observer_.OnSizeCheckStart(SizeCheckStart{file_name, expected_size});
-  observer_.OnSizeCheck(MeasureSize(api_, file_name, expected_size));
+  listener_.OnEvent(SizeCheckStart{file_name, expected_size});
+  listener_.OnEvent(MeasureSize(api_, file_name, expected_size));
 }
 
 void RunWriteTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {

@@ -10,22 +10,29 @@
 #include <string_view>
 #include <utility>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/log_sink.h"
 #include "netwrite/run_events.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/system/file_api.h"
 
 namespace netwrite {
 
 inline constexpr std::array<std::int32_t, 5> kWriteBlockSizes = {
     1024, 1048576, 2097152, 3145728, 4194304};
 
+// The state of one test file's turn, shared by a run and its block step.
+struct TestFileState {
+  std::string file_name;
+  FileHandle handle = kInvalidHandle;
+  std::int32_t running_total = 0;
+};
+
 class WriteRun {
  public:
-  // Reports every step to the observer.
-  WriteRun(RunObserver& observer, FileApi& api)
-      : api_(api), observer_(observer) {}
+  // Reports every step to the listener.
+  WriteRun(RunListener& listener, FileApi& api)
+      : api_(api), listener_(listener) {}
   // Logs every step on the sink as the log's lines.
   WriteRun(LogSink& sink, FileApi& api)
       : WriteRun(std::make_unique<LogRenderer>(sink, api), api) {}
@@ -50,11 +57,11 @@ class WriteRun {
   void RunFile(const std::string& network_path, int file_index);
 
   WriteRun(std::unique_ptr<LogRenderer> renderer, FileApi& api)
-      : api_(api), renderer_(std::move(renderer)), observer_(*renderer_) {}
+      : api_(api), renderer_(std::move(renderer)), listener_(*renderer_) {}
 
   FileApi& api_;
   std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
-  RunObserver& observer_;
+  RunListener& listener_;
   TestFileState state_;
 };
 

@@ -129,6 +129,10 @@ std::int32_t WorkerFileApi::LastError() {
   return last_error_;
 }
 
+bool WorkerFileApi::IsHeldElsewhere(std::int32_t code) {
+  return inner_->IsHeldElsewhere(code);
+}
+
 std::string WorkerFileApi::RawSystemMessage(std::int32_t code) {
   return inner_->RawSystemMessage(code);
 }

@@ -53,6 +53,7 @@ class WorkerFileApi : public netwrite::FileApi {
   // The worker's last error, read right after its last call: the system
   // keeps one per thread, and the failed call ran there.
   std::int32_t LastError() override;
+  bool IsHeldElsewhere(std::int32_t code) override;
   // These never touch a file: they run on the calling thread.
   std::string RawSystemMessage(std::int32_t code) override;
   std::string FullPathName(const std::string& name) override;

@@ -32,24 +32,25 @@ struct OpenResult {
   std::int32_t error_code = 0;
 };
 
-// The result of one write: the count the system reported, or -1 when the
-// call failed; error_code is the last error read right after the call.
-struct WriteResult {
+// Whether a handle that a call returned can be used: neither
+// INVALID_HANDLE_VALUE nor 0, which no successful open returns either.
+inline bool IsUsable(FileHandle handle) {
+  return handle != kInvalidHandle && handle != 0;
+}
+
+// The result of one write or read: the count the system reported (for a
+// read, 0 at the end of the file), or -1 when the call failed; error_code
+// is the last error read right after the call.
+struct TransferResult {
   std::int32_t count = -1;
   std::int32_t error_code = 0;
 };
+using WriteResult = TransferResult;
+using ReadResult = TransferResult;
 
 // The outcome of a step that returns nothing but success or failure.
 struct StepResult {
   bool ok = false;
-  std::int32_t error_code = 0;
-};
-
-// The result of one read: the count the system reported (0 at the end of
-// the file), or -1 when the call failed, with the error code read right
-// after the call.
-struct ReadResult {
-  std::int32_t count = -1;
   std::int32_t error_code = 0;
 };
 
@@ -155,6 +156,12 @@ class FileApi {
 
   // GetLastError: the calling thread's last system error code.
   virtual std::int32_t LastError() = 0;
+
+  // Whether CreateTestFile's error code says that another opening holds
+  // the file (EBUSY here; ERROR_SHARING_VIOLATION or ERROR_LOCK_VIOLATION on
+  // Windows): the file was not emptied and nothing about the folder was
+  // learnt. Each system's file says which codes.
+  virtual bool IsHeldElsewhere(std::int32_t code);
 
   // FormatMessageA for the code, untrimmed: the system's raw message text,
   // empty when the system has none.

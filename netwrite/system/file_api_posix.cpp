@@ -355,6 +355,9 @@ void UseUserCharacterSet() {
   }
 }
 
+// The code LockExclusive gives for a file that another opening holds.
+bool FileApi::IsHeldElsewhere(std::int32_t code) { return code == EBUSY; }
+
 std::unique_ptr<FileApi> MakeSystemFileApi() {
   return std::make_unique<PosixFileApi>();
 }

@@ -218,6 +218,11 @@ std::u16string Win32FileApi::Widen(std::string_view text) {
 // which is the user's already: there is nothing to switch.
 void UseUserCharacterSet() {}
 
+// A share mode that refuses the opening, or a byte range locked by another.
+bool FileApi::IsHeldElsewhere(std::int32_t code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
 std::unique_ptr<FileApi> MakeSystemFileApi() {
   return std::make_unique<Win32FileApi>();
 }

@@ -48,16 +48,6 @@ TEST(PrinterTest, Utf8KeepsPairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(cli::ToUtf8(u"\U0001F600\xD800."), "\xF0\x9F\x98\x80\xEF\xBF\xBD.");
 }
 
-TEST(PrinterTest, RemembersWhetherAnErrorLineWasLogged) {
-  std::ostringstream out;
-  cli::StreamSink sink(out, cli::OutputForm::kPlain);
-  sink.AddLog(u"File created.", true, false);
-  EXPECT_FALSE(sink.logged_error());
-  sink.AddLog(u"Error 2: x", true, true);
-  sink.AddLog(u"", false, false);
-  EXPECT_TRUE(sink.logged_error());
-}
-
 // What a name may hold, how the text forms show it and how JSON keeps it.
 struct ShownCase {
   std::string name;
@@ -132,9 +122,9 @@ TEST(PrinterTest, JsonLineCarriesExtraMembersOfASubclass) {
    public:
     using cli::LinePrinter::LinePrinter;
 
-   protected:
-    void AppendJsonMembers(std::string& members) override {
-      members += ", \"elapsed_us\": 7";
+    void AddLog(const std::u16string& text, bool indented,
+                bool error) override {
+      AddLine(text, indented, error, ", \"elapsed_us\": 7");
     }
   };
   struct Collect : cli::LineOutput {

@@ -1,7 +1,5 @@
 // The summary of a run, gathered from its events on the fake file layer: one
 // case per way a share can answer, for both tests.
-#include "cli/run_summary.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +9,7 @@
 #include "cli/error_hints.h"
 #include "cli/summary_format.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/run_tally.h"
 #include "netwrite/write_run.h"
 #include "tests/netwrite/fake_file_api.h"
 
@@ -91,7 +90,7 @@ const Folder kHeldAtSizeCheck{nullptr, nullptr, [] {
 
 struct SummaryCase {
   const char* name;
-  cli::TestKind test;
+  netwrite::TestKind test;
   const Folder* folder;
   std::int64_t room;  // for kFillsUp
   std::u16string expected[2];
@@ -103,7 +102,8 @@ struct SummaryCase {
 
 // Runs the test on the fake with its events gathered, with the log printed
 // nowhere.
-std::vector<cli::FileSummary> Follow(const SummaryCase& c, FakeFileApi& api) {
+std::vector<netwrite::FileTally> Follow(const SummaryCase& c,
+                                        FakeFileApi& api) {
   bool unbuffered = false;
   std::int64_t room = c.room;
   const Folder& folder = *c.folder;
@@ -132,26 +132,29 @@ std::vector<cli::FileSummary> Follow(const SummaryCase& c, FakeFileApi& api) {
   api.messages[kNameDeleted] =
       "The specified network name is no longer available.\r\n";
 
-  cli::SummaryCollector collector(api);
-  if (c.test == cli::TestKind::kWrite) {
-    netwrite::WriteRun(collector, api).Run(u"\\\\server\\share");
+  netwrite::RunTally tally;
+  if (c.test == netwrite::TestKind::kWrite) {
+    netwrite::WriteRun(tally, api).Run(u"\\\\server\\share");
   } else {
-    netwrite::LimitRun(collector, api).Run(u"\\\\server\\share");
+    netwrite::LimitRun(tally, api).Run(u"\\\\server\\share");
   }
-  return collector.files();
+  return tally.files();
 }
 
 class SummaryTest : public testing::TestWithParam<SummaryCase> {};
 
 TEST_P(SummaryTest, OneLinePerFileInPlainWords) {
   FakeFileApi api;
-  const std::vector<cli::FileSummary> files = Follow(GetParam(), api);
+  const std::vector<netwrite::FileTally> files = Follow(GetParam(), api);
   ASSERT_EQ(files.size(), 2u);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(cli::SummaryLine(files[i], GetParam().test),
+    EXPECT_EQ(cli::SummaryLine(files[i], GetParam().test, api),
               GetParam().expected[i])
         << "file " << i;
-    EXPECT_EQ(files[i].failed(), GetParam().failed[i]) << "file " << i;
+    EXPECT_EQ(
+        !netwrite::IsGood(netwrite::FileVerdict(files[i], GetParam().test)),
+        GetParam().failed[i])
+        << "file " << i;
     EXPECT_EQ(files[i].file_index, i);
   }
 }
@@ -180,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SummaryTest,
     testing::Values(
         SummaryCase{"WriteClean",
-                    cli::TestKind::kWrite,
+                    netwrite::TestKind::kWrite,
                     &kHealthy,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kAllFive,
                      u"Summary: zeltest1.txt (unbuffered): " + kAllFive},
                     {false, false}},
         SummaryCase{"LimitClean",
-                    cli::TestKind::kLimit,
+                    netwrite::TestKind::kLimit,
                     &kHealthy,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kEverySize,
@@ -195,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {false, false}},
         SummaryCase{
             "WriteRefusedUnbuffered",
-            cli::TestKind::kWrite,
+            netwrite::TestKind::kWrite,
             &kRefusesUnbuffered,
             0,
             {u"Summary: zeltest0.txt (buffered): " + kAllFive,
@@ -205,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kRefusedUnbuffered + u"; file size consistent (0 bytes)"},
             {false, true}},
         SummaryCase{"LimitRefusedUnbuffered",
-                    cli::TestKind::kLimit,
+                    netwrite::TestKind::kLimit,
                     &kRefusesUnbuffered,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kEverySize,
@@ -215,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kRefusedUnbuffered},
                     {false, true}},
         SummaryCase{"WriteFullFileSystem",
-                    cli::TestKind::kWrite,
+                    netwrite::TestKind::kWrite,
                     &kFillsUp,
                     3 << 20,
                     {u"Summary: zeltest0.txt (buffered): 2 of 5 blocks "
@@ -230,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kDiskFullWords + u"; file size consistent (0 bytes)"},
                     {true, true}},
         SummaryCase{"LimitFullFileSystem",
-                    cli::TestKind::kLimit,
+                    netwrite::TestKind::kLimit,
                     &kFillsUp,
                     6144,
                     {u"Summary: zeltest0.txt (buffered): largest block "
@@ -243,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kDiskFullWords},
                     {true, true}},
         SummaryCase{"WriteFailedCreation",
-                    cli::TestKind::kWrite,
+                    netwrite::TestKind::kWrite,
                     &kMissing,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kNotThere +
@@ -256,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                          u"cannot find the file specified"},
                     {true, true}},
         SummaryCase{"LimitFailedCreation",
-                    cli::TestKind::kLimit,
+                    netwrite::TestKind::kLimit,
                     &kMissing,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kNotThere,
@@ -264,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {true, true}},
         SummaryCase{
             "WriteThatRaises",
-            cli::TestKind::kWrite,
+            netwrite::TestKind::kWrite,
             &kWriteRaises,
             0,
             {u"Summary: zeltest0.txt (buffered): 4 of 5 blocks "
@@ -278,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"; file size consistent (9438208 bytes)"},
             {true, true}},
         SummaryCase{"WriteCloseFails",
-                    cli::TestKind::kWrite,
+                    netwrite::TestKind::kWrite,
                     &kCloseFails,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kAllFive,
@@ -287,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                          u"name is no longer available"},
                     {false, true}},
         SummaryCase{"LimitCloseFails",
-                    cli::TestKind::kLimit,
+                    netwrite::TestKind::kLimit,
                     &kCloseFails,
                     0,
                     {u"Summary: zeltest0.txt (buffered): " + kEverySize,
@@ -296,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                          u"name is no longer available"},
                     {false, true}},
         SummaryCase{"WriteHeldAtSizeCheck",
-                    cli::TestKind::kWrite,
+                    netwrite::TestKind::kWrite,
                     &kHeldAtSizeCheck,
                     0,
                     {u"Summary: zeltest0.txt (buffered): 5 of 5 blocks "

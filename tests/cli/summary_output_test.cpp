@@ -8,11 +8,11 @@
 
 #include "cli/printer.h"
 #include "cli/run_report.h"
-#include "cli/run_summary.h"
 #include "cli/summary_format.h"
 #include "cli/summary_printer.h"
 #include "cli/svg_plot.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/run_tally.h"
 #include "netwrite/write_run.h"
 #include "tests/netwrite/fake_file_api.h"
 
@@ -27,14 +27,12 @@ struct StringOutput : cli::LineOutput {
   std::string text;
 };
 
-TEST(ElapsedTest, OnlyTheNextJsonLineCarriesIt) {
+TEST(ElapsedTest, OnlyTheTimedJsonLinesCarryIt) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
-  sink.SetNextElapsed(nanoseconds(1234567));
-  sink.AddLog(u"Block written.", true, false);
+  sink.AddTimedLog(u"Block written.", true, false, nanoseconds(1234567));
   sink.AddLog(u"Writing block (1024)", true, false);
-  sink.SetNextElapsed(nanoseconds(999));
-  sink.AddLog(u"Block written.", true, false);
+  sink.AddTimedLog(u"Block written.", true, false, nanoseconds(999));
   EXPECT_EQ(out.text,
             "{\"text\": \"Block written.\", \"indented\": true, \"error\": "
             "false, \"elapsed_us\": 1234.567}\n"
@@ -47,8 +45,7 @@ TEST(ElapsedTest, OnlyTheNextJsonLineCarriesIt) {
 TEST(ElapsedTest, TextFormsShowNoTimes) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kPlain);
-  sink.SetNextElapsed(nanoseconds(5000));
-  sink.AddLog(u"Block written.", true, false);
+  sink.AddTimedLog(u"Block written.", true, false, nanoseconds(5000));
   EXPECT_EQ(out.text, "    Block written.\n");
 }
 
@@ -63,13 +60,11 @@ void PrintTo(const SummaryFormCase& c, std::ostream* out) { *out << c.name; }
 
 class SummaryFormTest : public testing::TestWithParam<SummaryFormCase> {};
 
-// A summary line is no log line: it never makes the run count as failed.
-TEST_P(SummaryFormTest, PrintedInTheFormAndNeverAnErrorLine) {
+TEST_P(SummaryFormTest, PrintedInTheForm) {
   StringOutput out;
   cli::SummaryPrinter sink(out, GetParam().form);
   sink.AddSummary(u"Summary: x", GetParam().failed, "{\"summary\": {}}");
   EXPECT_EQ(out.text, GetParam().printed);
-  EXPECT_FALSE(sink.logged_error());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,22 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Runs a test on the fake with the log printed as JSON lines.
-std::string JsonRun(FakeFileApi& api, cli::TestKind test, bool quiet,
-                    std::vector<cli::FileSummary>* files = nullptr) {
+std::string JsonRun(FakeFileApi& api, netwrite::TestKind test, bool quiet,
+                    std::vector<netwrite::FileTally>* files = nullptr) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
   cli::ReportOptions options;
   options.test = test;
   options.folder = u"f";
-  options.json = true;
   options.quiet = quiet;
   cli::RunReport report(sink, api, options);
-  if (test == cli::TestKind::kWrite) {
-    netwrite::WriteRun(report.events(), api).Run(u"f");
+  if (test == netwrite::TestKind::kWrite) {
+    netwrite::WriteRun(report, api).Run(u"f");
   } else {
-    netwrite::LimitRun(report.events(), api).Run(u"f");
+    netwrite::LimitRun(report, api).Run(u"f");
   }
-  if (files) *files = report.files();
+  if (files) *files = report.tally().files();
   return out.text;
 }
 
@@ -122,9 +116,9 @@ TEST(ReportTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
     if (n == 2097152) throw std::runtime_error("gone");
     return std::nullopt;
   };
-  std::vector<cli::FileSummary> files;
+  std::vector<netwrite::FileTally> files;
   const std::vector<std::string> lines =
-      LinesOf(JsonRun(api, cli::TestKind::kWrite, false, &files));
+      LinesOf(JsonRun(api, netwrite::TestKind::kWrite, false, &files));
   int timed = 0;
   for (const std::string& line : lines) {
     const bool outcome =
@@ -136,10 +130,10 @@ TEST(ReportTest, EveryOutcomeLineAndNoOtherCarriesTheWriteTime) {
   }
   EXPECT_EQ(timed, 10);
   ASSERT_EQ(files.size(), 2u);
-  for (const cli::FileSummary& file : files) {
+  for (const netwrite::FileTally& file : files) {
     ASSERT_EQ(file.blocks.size(), 5u);
     EXPECT_FALSE(file.blocks[2].written);
-    for (const cli::BlockOutcome& block : file.blocks) {
+    for (const netwrite::BlockOutcome& block : file.blocks) {
       EXPECT_TRUE(block.elapsed.has_value()) << block.size;
     }
   }
@@ -153,14 +147,13 @@ TEST(ReportTest, QuietKeepsTheLogBackButStillSeesTheErrors) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kPlain);
   cli::ReportOptions options;
-  options.test = cli::TestKind::kLimit;
+  options.test = netwrite::TestKind::kLimit;
   options.quiet = true;
   cli::RunReport report(sink, api, options);
-  netwrite::LimitRun(report.events(), api).Run(u"f");
+  netwrite::LimitRun(report, api).Run(u"f");
   EXPECT_EQ(out.text, "");
-  EXPECT_TRUE(report.logged_error());
-  EXPECT_FALSE(sink.logged_error());
-  EXPECT_EQ(report.files().size(), 2u);
+  EXPECT_EQ(report.tally().verdict(), netwrite::Verdict::kFailed);
+  EXPECT_EQ(report.tally().files().size(), 2u);
 }
 
 // A failed close: its error line comes after the last block, the file's
@@ -176,13 +169,12 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
   StringOutput out;
   cli::SummaryPrinter sink(out, cli::OutputForm::kJsonLines);
   cli::ReportOptions options;
-  options.test = cli::TestKind::kLimit;
+  options.test = netwrite::TestKind::kLimit;
   options.folder = u"f";
-  options.json = true;
   cli::RunReport report(sink, api, options);
-  netwrite::LimitRun(report.events(), api).Run(u"f");
+  netwrite::LimitRun(report, api).Run(u"f");
   ASSERT_EQ(report.Finish(), "");
-  EXPECT_TRUE(report.logged_error());
+  EXPECT_EQ(report.tally().verdict(), netwrite::Verdict::kFailed);
   const std::vector<std::string> lines = LinesOf(out.text);
   // A blank line, the creation's two lines and two lines per block.
   constexpr std::size_t kFileLines = 3 + 2 * 2048;
@@ -208,7 +200,7 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
 }
 
 TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
-  cli::FileSummary file;
+  netwrite::FileTally file;
   file.file_index = 1;
   file.created = true;
   file.blocks_tried = 5;
@@ -221,7 +213,9 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
   file.expected = 1049600;
   file.actual = 3145728;
   file.consistent = false;
-  EXPECT_EQ(cli::SummaryJson(file, cli::TestKind::kWrite, u"\\\\srv\\a \"b\""),
+  FakeFileApi api;
+  EXPECT_EQ(cli::SummaryJson(file, netwrite::TestKind::kWrite,
+                             u"\\\\srv\\a \"b\"", api),
             "{\"summary\": {\"test\": \"write\", \"folder\": "
             "\"\\\\\\\\srv\\\\a \\\"b\\\"\", \"file\": \"zeltest1.txt\", "
             "\"buffered\": false, \"created\": true, \"blocks_tried\": 5, "
@@ -234,10 +228,10 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
 }
 
 TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
-  cli::FileSummary file;
+  netwrite::FileTally file;
   file.error_code = 2;
-  file.error_text = u"The system cannot find the file specified";
-  EXPECT_EQ(cli::SummaryJson(file, cli::TestKind::kLimit, u"f"),
+  FakeFileApi api;
+  EXPECT_EQ(cli::SummaryJson(file, netwrite::TestKind::kLimit, u"f", api),
             "{\"summary\": {\"test\": \"limit\", \"folder\": \"f\", "
             "\"file\": \"zeltest0.txt\", \"buffered\": true, "
             "\"created\": false, \"blocks_tried\": 0, \"blocks_written\": 0, "
@@ -251,11 +245,12 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
 // character and a byte of a name that is no character both as escapes
 // that read back to the same UTF-16 units.
 TEST(SummaryJsonTest, FolderKeptExactly) {
-  cli::FileSummary file;
+  netwrite::FileTally file;
   const std::u16string folder =
       std::u16string(u"/mnt/a\\b\x1b\"c") + char16_t(0xDCFF);
+  FakeFileApi api;
   const std::string json =
-      cli::SummaryJson(file, cli::TestKind::kLimit, folder);
+      cli::SummaryJson(file, netwrite::TestKind::kLimit, folder, api);
   EXPECT_NE(json.find("\"folder\": \"/mnt/a\\\\b\\u001b\\\"c\\udcff\""),
             std::string::npos)
       << json;
@@ -318,10 +313,10 @@ TEST(SvgPlotTest, SeriesFailuresAndLabelledAxes) {
     if (unbuffered) return netwrite::WriteResult{-1, 87};
     return std::nullopt;
   };
-  std::vector<cli::FileSummary> files;
-  JsonRun(api, cli::TestKind::kLimit, true, &files);
+  std::vector<netwrite::FileTally> files;
+  JsonRun(api, netwrite::TestKind::kLimit, true, &files);
   const std::string svg =
-      cli::SvgPlot(files, cli::TestKind::kLimit, u"\\\\srv\\a&b");
+      cli::SvgPlot(files, netwrite::TestKind::kLimit, u"\\\\srv\\a&b");
 
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0),
             0u);
@@ -340,9 +335,9 @@ TEST(SvgPlotTest, SeriesFailuresAndLabelledAxes) {
 
 // Nothing to draw still gives a complete chart with its axes.
 TEST(SvgPlotTest, NoBlockAtAll) {
-  cli::FileSummary not_created;
+  netwrite::FileTally not_created;
   const std::string svg =
-      cli::SvgPlot({not_created}, cli::TestKind::kWrite, u"missing");
+      cli::SvgPlot({not_created}, netwrite::TestKind::kWrite, u"missing");
   EXPECT_EQ(Count(svg, "<polyline"), 0u);
   EXPECT_NE(svg.find(">4096</text>"), std::string::npos);
   EXPECT_NE(svg.find("zeltest0.txt (buffered), not created"),
@@ -379,7 +374,7 @@ std::vector<std::string> DrawnFolderLines(const std::string& svg) {
 
 TEST_P(FolderLineTest, WholeNameReadable) {
   const std::string svg =
-      cli::SvgPlot({}, cli::TestKind::kWrite, GetParam().folder);
+      cli::SvgPlot({}, netwrite::TestKind::kWrite, GetParam().folder);
   EXPECT_EQ(DrawnFolderLines(svg), GetParam().lines);
   const std::string full = "Folder: " + cli::ToUtf8(GetParam().folder);
   if (GetParam().lines.size() > 1) {
@@ -433,22 +428,24 @@ TEST(SummaryHintTest, AfterTheCodesText) {
   constexpr std::int32_t kFull = 28;
   const std::u16string full = u"28";
 #endif
-  cli::FileSummary file;
+  netwrite::FileTally file;
   file.file_index = 1;
   file.created = true;
   file.failed_block = 4096;
   file.failed_count = -1;
   file.error_code = kFull;
-  file.error_text = u"No room";
-  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kLimit),
+  FakeFileApi api;
+  api.messages[kFull] = "No room";
+  api.messages[9999] = "No room";
+  EXPECT_EQ(cli::SummaryLine(file, netwrite::TestKind::kLimit, api),
             u"Summary: zeltest1.txt (unbuffered): no block written in full; "
             u"first failed block 4096 bytes (BytesWritten: -1), error " +
                 full + u": No room (the disk of the share is full)");
-  EXPECT_NE(cli::SummaryJson(file, cli::TestKind::kLimit, u"f")
+  EXPECT_NE(cli::SummaryJson(file, netwrite::TestKind::kLimit, u"f", api)
                 .find("\"hint\": \"the disk of the share is full\""),
             std::string::npos);
   file.error_code = 9999;
-  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kLimit),
+  EXPECT_EQ(cli::SummaryLine(file, netwrite::TestKind::kLimit, api),
             u"Summary: zeltest1.txt (unbuffered): no block written in full; "
             u"first failed block 4096 bytes (BytesWritten: -1), error 9999: "
             u"No room");
@@ -457,7 +454,7 @@ TEST(SummaryHintTest, AfterTheCodesText) {
 // More bytes in the file than the blocks written in full: the summary says
 // whether they are what the failed block wrote before it stopped.
 TEST(SummaryHintTest, ExtraBytesOfABlockWrittenInPart) {
-  cli::FileSummary file;
+  netwrite::FileTally file;
   file.created = true;
   file.blocks_written = 2;
   file.failed_block = 2097152;
@@ -467,21 +464,22 @@ TEST(SummaryHintTest, ExtraBytesOfABlockWrittenInPart) {
   file.expected = 1049600;
   file.actual = 1049600 + 2096128;
   file.consistent = false;
+  FakeFileApi api;
   const std::u16string head =
       u"Summary: zeltest0.txt (buffered): 2 of 5 blocks written in full; "
       u"first failed block 2097152 bytes (short write: 2096128 of 2097152 "
       u"bytes, no error code); file size inconsistent: expected 1049600, ";
-  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+  EXPECT_EQ(cli::SummaryLine(file, netwrite::TestKind::kWrite, api),
             head +
                 u"actual 3145728; the 2096128 bytes more are the part of "
                 u"the 2097152-byte block that was written");
   file.actual = 1049600 + 1000;
-  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+  EXPECT_EQ(cli::SummaryLine(file, netwrite::TestKind::kWrite, api),
             head +
                 u"actual 1050600; the 1000 bytes more are not the part of "
                 u"a block written in part");
   file.actual = 1000;  // fewer bytes: nothing to explain with a block
-  EXPECT_EQ(cli::SummaryLine(file, cli::TestKind::kWrite),
+  EXPECT_EQ(cli::SummaryLine(file, netwrite::TestKind::kWrite, api),
             head + u"actual 1000");
 }
 

@@ -1,24 +1,25 @@
 // The verify test's summary line and JSON object, made from a file's tally:
 // every way a file can come out, one row each.
+#include "cli/verify_summary.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "cli/printer.h"
-#include "cli/verify_report.h"
 #include "netwrite/system/file_api.h"
 
 namespace cli_test {
 namespace {
 
+using netwrite::FileTally;
 using netwrite::UnitKind;
-using netwrite::VerifyFileOutcome;
 
 constexpr std::int64_t kFull = 10486784;
 
-VerifyFileOutcome Intact(int index) {
-  VerifyFileOutcome file;
+FileTally Intact(int index) {
+  FileTally file;
   file.file_index = index;
   file.created = true;
   file.blocks_written = 5;
@@ -29,8 +30,8 @@ VerifyFileOutcome Intact(int index) {
   return file;
 }
 
-VerifyFileOutcome ZeroedAndCloseFailed() {
-  VerifyFileOutcome file = Intact(1);
+FileTally ZeroedAndCloseFailed() {
+  FileTally file = Intact(1);
   file.finding.bad_units = 2048;
   file.finding.first_bad_offset = 61440;
   file.finding.bad_kind = UnitKind::kZeroed;
@@ -38,14 +39,14 @@ VerifyFileOutcome ZeroedAndCloseFailed() {
   return file;
 }
 
-VerifyFileOutcome NotCreated() {
-  VerifyFileOutcome file;
-  file.create_error = 2;
+FileTally NotCreated() {
+  FileTally file;
+  file.error_code = 2;
   return file;
 }
 
-VerifyFileOutcome CachedAndFlushFailed() {
-  VerifyFileOutcome file = Intact(0);
+FileTally CachedAndFlushFailed() {
+  FileTally file = Intact(0);
   file.uncached = false;
   file.flush_error = 5;
   return file;
@@ -53,7 +54,7 @@ VerifyFileOutcome CachedAndFlushFailed() {
 
 struct SummaryCase {
   const char* name;
-  VerifyFileOutcome file;
+  FileTally file;
   const char* line;
   const char* json_members;  // a run of members the object must hold
 };
@@ -68,9 +69,9 @@ TEST_P(VerifySummaryTest, LineAndJsonTellTheSameFacts) {
   EXPECT_EQ(cli::ToUtf8(line), GetParam().line);
   const std::string json =
       cli::VerifySummaryJson(GetParam().file, *api_, u"/mnt/share");
-  EXPECT_EQ(json.rfind(R"({"summary": {"test": "verify", "folder": "/mnt/share")",
-                       0),
-            0u)
+  EXPECT_EQ(
+      json.rfind(R"({"summary": {"test": "verify", "folder": "/mnt/share")", 0),
+      0u)
       << json;
   EXPECT_NE(json.find(GetParam().json_members), std::string::npos) << json;
 }
@@ -78,24 +79,28 @@ TEST_P(VerifySummaryTest, LineAndJsonTellTheSameFacts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifySummaryTest,
     testing::Values(
-        SummaryCase{"Intact", Intact(0),
-                    "Summary: zeltest0.txt (buffered): 10486784 bytes read "
-                    "back intact",
-                    R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "intact": true})"},
-        SummaryCase{"ZeroedAndCloseFailed", ZeroedAndCloseFailed(),
-                    "Summary: zeltest1.txt (unbuffered): first bad byte at "
-                    "offset 61440 (zeroed), 2048 bad units of 512 bytes; "
-                    "close failed, error 5: Input/output error",
-                    R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "intact": false})"},
-        SummaryCase{"NotCreated", NotCreated(),
-                    "Summary: zeltest0.txt (buffered): not created, error 2: "
-                    "No such file or directory",
-                    R"("created": false, "create_error": {"code": 2, "text": "No such file or directory"}, "blocks_written": 0)"},
-        SummaryCase{"CachedAndFlushFailed", CachedAndFlushFailed(),
-                    "Summary: zeltest0.txt (buffered): 10486784 bytes read "
-                    "back intact; flush failed, error 5: Input/output error; "
-                    "read through the client's cache",
-                    R"("flush_error": {"code": 5, "text": "Input/output error"}, "close_error": null)"}),
+        SummaryCase{
+            "Intact", Intact(0),
+            "Summary: zeltest0.txt (buffered): 10486784 bytes read "
+            "back intact",
+            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "intact": true})"},
+        SummaryCase{
+            "ZeroedAndCloseFailed", ZeroedAndCloseFailed(),
+            "Summary: zeltest1.txt (unbuffered): first bad byte at "
+            "offset 61440 (zeroed), 2048 bad units of 512 bytes; "
+            "close failed, error 5: Input/output error",
+            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "intact": false})"},
+        SummaryCase{
+            "NotCreated", NotCreated(),
+            "Summary: zeltest0.txt (buffered): not created, error 2: "
+            "No such file or directory",
+            R"("created": false, "create_error": {"code": 2, "text": "No such file or directory"}, "blocks_written": 0)"},
+        SummaryCase{
+            "CachedAndFlushFailed", CachedAndFlushFailed(),
+            "Summary: zeltest0.txt (buffered): 10486784 bytes read "
+            "back intact; flush failed, error 5: Input/output error; "
+            "read through the client's cache",
+            R"("flush_error": {"code": 5, "text": "Input/output error"}, "close_error": null)"}),
     [](const testing::TestParamInfo<SummaryCase>& info) {
       return std::string(info.param.name);
     });

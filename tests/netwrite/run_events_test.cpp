@@ -1,4 +1,4 @@
-// The events a run tells its observer: their order and their facts, on the
+// The events a run tells its listener: their order and their facts, on the
 // fake file layer, with the write call timed on its own.
 #include "netwrite/run_events.h"
 
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "fake_file_api.h"
@@ -22,32 +23,43 @@ using netwrite::WriteResult;
 using std::chrono::milliseconds;
 
 // Every event as one short line of its facts, the block times kept apart.
-class EventLog : public netwrite::RunObserver {
+// The run's start and end carry no facts of a file and give no line.
+class EventLog : public netwrite::RunListener {
  public:
-  void OnTurnStart(const netwrite::TurnStart& e) override {
+  void OnEvent(const netwrite::RunEvent& event) override {
+    std::visit([this](const auto& e) { Take(e); }, event);
+  }
+
+  std::vector<std::string> lines;
+  std::vector<std::chrono::nanoseconds> times;
+
+ private:
+  template <typename Other>
+  void Take(const Other&) {}
+  void Take(const netwrite::TurnStart& e) {
     Add("turn " + std::to_string(e.file_index) +
         (e.buffered ? " buffered " : " unbuffered ") + e.file_name);
   }
-  void OnCreation(const netwrite::Creation& e) override {
+  void Take(const netwrite::Creation& e) {
     Add("created " + std::to_string(e.file_index) +
         (e.usable ? " usable " : " unusable ") + std::to_string(e.error_code));
   }
-  void OnBlockStart(const netwrite::BlockStart& e) override {
+  void Take(const netwrite::BlockStart& e) {
     Add("block " + std::to_string(e.size));
   }
-  void OnBlockEnd(const netwrite::BlockEnd& e) override {
+  void Take(const netwrite::BlockEnd& e) {
     Add("end " + std::to_string(e.size) + " " + std::to_string(e.count) + " " +
         std::to_string(e.error_code) + (e.raised ? " raised" : ""));
     times.push_back(e.elapsed);
   }
-  void OnFileClose(const netwrite::FileClose& e) override {
-    Add(std::string("close ") + (e.ok ? "ok" : "failed ") +
-        (e.ok ? "" : std::to_string(e.error_code)));
+  void Take(const netwrite::FileClosed& e) {
+    Add(std::string("close ") + (e.result.ok ? "ok" : "failed ") +
+        (e.result.ok ? "" : std::to_string(e.result.error_code)));
   }
-  void OnSizeCheckStart(const netwrite::SizeCheckStart& e) override {
+  void Take(const netwrite::SizeCheckStart& e) {
     Add("check " + e.file_name + " " + std::to_string(e.expected));
   }
-  void OnSizeCheck(const netwrite::SizeCheck& e) override {
+  void Take(const netwrite::SizeCheck& e) {
     using Outcome = netwrite::SizeCheck::Outcome;
     switch (e.outcome) {
       case Outcome::kMeasured:
@@ -62,11 +74,6 @@ class EventLog : public netwrite::RunObserver {
         break;
     }
   }
-
-  std::vector<std::string> lines;
-  std::vector<std::chrono::nanoseconds> times;
-
- private:
   void Add(std::string line) { lines.push_back(std::move(line)); }
 };
 
@@ -167,7 +174,7 @@ TEST(RunEventsTest, LimitRunStopsAtTheFirstFailedBlock) {
 }
 
 // The time of a block is the write call's: not the buffer's allocation
-// before it, nor what an observer does after it.
+// before it, nor what a listener does after it.
 TEST(RunEventsTest, WriteTimeIsTheCallAlone) {
   FakeFileApi api;
   api.check_buffers = false;
@@ -181,10 +188,10 @@ TEST(RunEventsTest, WriteTimeIsTheCallAlone) {
     return std::nullopt;
   };
   EventLog events;
-  netwrite::TestFileState state;
-  netwrite::OpenTestFile file(api);
-  ASSERT_TRUE(netwrite::CreateTestFile(events, api, "d\\", 0, state, file));
-  netwrite::WriteTestBlock(events, api, 512, state);
+  netwrite::HeldHandle file(api);
+  ASSERT_TRUE(
+      netwrite::CreateTestFile(events, api, "d\\zeltest0.txt", 0, file));
+  netwrite::WriteTestBlock(events, api, file.handle(), 512);
   ASSERT_EQ(events.times.size(), 1u);
   EXPECT_GE(events.times[0], kWrite);
   EXPECT_LT(events.times[0], kAllocation);

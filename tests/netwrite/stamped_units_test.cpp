@@ -135,15 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StampedUnitsTest, FillHasNoZeroByteAndDiffersBetweenUnits) {
   std::vector<std::byte> units(64 * kUnitSize);
-  StampUnits(kRun, 0, 0, units.data(), units.size());
+  StampUnits({kRun, 0, 0}, units.data(), units.size());
+  // The fill follows the 48 bytes of the stamp.
+  constexpr std::size_t kFillAt = 48;
   for (std::size_t unit = 0; unit < 64; ++unit) {
-    const std::byte* fill = units.data() + unit * kUnitSize + 40;
-    EXPECT_EQ(std::count(fill, fill + kUnitSize - 40, std::byte{0}), 0);
+    const std::byte* fill = units.data() + unit * kUnitSize + kFillAt;
+    EXPECT_EQ(std::count(fill, fill + kUnitSize - kFillAt, std::byte{0}), 0);
   }
   // Neighbouring units share no long run of bytes that a compressor or a
   // deduplicating store could fold.
   std::size_t same = 0;
-  for (std::size_t i = 40; i < kUnitSize; ++i) {
+  for (std::size_t i = kFillAt; i < kUnitSize; ++i) {
     same += units[i] == units[kUnitSize + i];
   }
   EXPECT_LT(same, 20u);
@@ -159,13 +161,13 @@ TEST(StampedUnitsTest, RunIdsDiffer) {
 // A file of `units` units of run kRun, file 1, as written.
 std::vector<std::byte> WrittenFile(std::size_t units) {
   std::vector<std::byte> file(units * kUnitSize);
-  StampUnits(kRun, 1, 0, file.data(), file.size());
+  StampUnits({kRun, 1, 0}, file.data(), file.size());
   return file;
 }
 
 ReadBackFinding CheckInPieces(const std::vector<std::byte>& file,
                               std::int64_t written_size, std::size_t piece) {
-  ReadBackChecker checker(kRun, 1, written_size);
+  ReadBackChecker checker({kRun, 1, 0}, written_size);
   for (std::size_t at = 0; at < file.size(); at += piece) {
     checker.Take(file.data() + at, std::min(piece, file.size() - at));
   }
@@ -195,7 +197,7 @@ TEST(ReadBackCheckerTest, ShortFileIsMissingFromWhereItEnds) {
   };
   for (const Case c : {Case{0, 0, 40}, Case{512, 512, 39}, Case{1000, 1000, 39},
                        Case{20479, 20479, 1}}) {
-    ReadBackChecker checker(kRun, 1, 40 * kUnitSize);
+    ReadBackChecker checker({kRun, 1, 0}, 40 * kUnitSize);
     checker.Take(file.data(), c.kept);
     const ReadBackFinding found = checker.End();
     EXPECT_EQ(found.first_bad_offset, c.first_bad) << c.kept;

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include "netwrite/run_tally.h"
 #include "netwrite/system/file_api_posix.h"
 #include "netwrite/system/folder_context.h"
 #include "netwrite/verify_run.h"
-#include "netwrite/verify_tally.h"
+#include "tests/support/verdicts.h"
 
 namespace netwrite_test {
 namespace {
+
+using test_support::IsIntact;
 
 namespace fs = std::filesystem;
 
@@ -49,9 +52,9 @@ class VerifyFolder {
   bool mounted_ = false;
 };
 
-netwrite::VerifyTally RunVerify(const fs::path& folder) {
+netwrite::RunTally RunVerify(const fs::path& folder) {
   netwrite::PosixFileApi api;
-  netwrite::VerifyTally tally;
+  netwrite::RunTally tally;
   netwrite::RunVerifyTest(Typed(folder.string()), api, tally);
   return tally;
 }
@@ -59,10 +62,10 @@ netwrite::VerifyTally RunVerify(const fs::path& folder) {
 TEST(VerifyRealTest, OwnTmpfsKeepsEveryByteAndSaysWhatItIs) {
   VerifyFolder folder("/tmp", "64m");
   if (!folder.mounted()) GTEST_SKIP() << "cannot mount tmpfs (not root?)";
-  const netwrite::VerifyTally tally = RunVerify(folder.path());
+  const netwrite::RunTally tally = RunVerify(folder.path());
   ASSERT_EQ(tally.files().size(), 2u);
-  for (const netwrite::VerifyFileOutcome& file : tally.files()) {
-    EXPECT_TRUE(file.clean()) << file.file_name;
+  for (const netwrite::FileTally& file : tally.files()) {
+    EXPECT_TRUE(IsIntact(file)) << file.file_name;
     EXPECT_EQ(file.finding.verified_bytes, kFullFileSize);
     // tmpfs takes O_DIRECT since Linux 6.6.
     EXPECT_TRUE(file.uncached);
@@ -89,11 +92,11 @@ TEST(VerifyRealTest, RootDiskKeepsEveryByteAndTellsItsDirectIoAlignment) {
       "ext4") {
     GTEST_SKIP() << "root disk is not ext4";
   }
-  const netwrite::VerifyTally tally = RunVerify(folder.path());
+  const netwrite::RunTally tally = RunVerify(folder.path());
   const netwrite::FolderContext context =
       netwrite::DescribeFolder(folder.path().string() + "/");
-  for (const netwrite::VerifyFileOutcome& file : tally.files()) {
-    EXPECT_TRUE(file.clean()) << file.file_name;
+  for (const netwrite::FileTally& file : tally.files()) {
+    EXPECT_TRUE(IsIntact(file)) << file.file_name;
     EXPECT_TRUE(file.uncached);
   }
   // statx tells ext4's alignment on Linux 6.1 and later.
@@ -110,14 +113,14 @@ TEST(VerifyRealTest, RootDiskKeepsEveryByteAndTellsItsDirectIoAlignment) {
 TEST(VerifyRealTest, FullTmpfsShowsTheSecondFileMissingFromTheFailedWrite) {
   VerifyFolder folder("/tmp", "12m");
   if (!folder.mounted()) GTEST_SKIP() << "cannot mount tmpfs (not root?)";
-  const netwrite::VerifyTally tally = RunVerify(folder.path());
+  const netwrite::RunTally tally = RunVerify(folder.path());
   ASSERT_EQ(tally.files().size(), 2u);
-  EXPECT_TRUE(tally.files()[0].clean());
-  const netwrite::VerifyFileOutcome& second = tally.files()[1];
+  EXPECT_TRUE(IsIntact(tally.files()[0]));
+  const netwrite::FileTally& second = tally.files()[1];
   ASSERT_TRUE(second.failed_block);
   // A short count first, or -1 with ENOSPC when nothing more fitted.
   if (second.failed_count == -1) {
-    EXPECT_EQ(second.write_error, ENOSPC);
+    EXPECT_EQ(second.write_error(), ENOSPC);
   } else {
     EXPECT_LT(second.failed_count, second.failed_block);
   }
@@ -126,7 +129,8 @@ TEST(VerifyRealTest, FullTmpfsShowsTheSecondFileMissingFromTheFailedWrite) {
   EXPECT_EQ(
       *second.finding.first_bad_offset,
       static_cast<std::int64_t>(fs::file_size(folder.path() / "zeltest1.txt")));
-  EXPECT_TRUE(tally.failed());
+  // The share refused the rest; nothing it accepted was lost.
+  EXPECT_EQ(tally.verdict(), netwrite::Verdict::kFailed);
 }
 
 }  // namespace

@@ -11,30 +11,34 @@
 #include <regex>
 
 #include "fake_file_api.h"
-#include "netwrite/verify_log.h"
-#include "netwrite/verify_tally.h"
+#include "netwrite/log_lines.h"
+#include "netwrite/run_tally.h"
 #include "recording_sink.h"
+#include "tests/support/verdicts.h"
 
 namespace netwrite_test {
 namespace {
 
+using test_support::IsIntact;
+
+using netwrite::FileTally;
 using netwrite::UnitKind;
-using netwrite::VerifyFileOutcome;
 
 constexpr std::int64_t kFullFileSize = 10486784;  // 10 MiB and 1 KiB
 constexpr std::uint64_t kRun = 0xC0FFEE0012345678u;
+const netwrite::SystemTime kStarted{std::chrono::milliseconds(1781000000000)};
 
 // Both the log and the tally hear every event.
-class BothListeners : public netwrite::VerifyListener {
+class BothListeners : public netwrite::RunListener {
  public:
   BothListeners(netwrite::LogSink& sink, netwrite::FileApi& api)
       : renderer(sink, api) {}
-  void OnEvent(const netwrite::VerifyEvent& event) override {
+  void OnEvent(const netwrite::RunEvent& event) override {
     renderer.OnEvent(event);
     tally.OnEvent(event);
   }
-  netwrite::VerifyLogRenderer renderer;
-  netwrite::VerifyTally tally;
+  netwrite::LogRenderer renderer;
+  netwrite::RunTally tally;
 };
 
 // Log lines with each step's time replaced by "(T)", which varies.
@@ -52,10 +56,11 @@ class VerifyRunTest : public testing::Test {
     api_.check_buffers = false;  // stamped data, not zeros
   }
   void Run() {
-    netwrite::VerifyRun(api_, listeners_, kRun).Run(u"\\\\srv\\share");
+    netwrite::VerifyRun(api_, listeners_, kRun, kStarted)
+        .Run(u"\\\\srv\\share");
     lines_ = WithoutTimes(sink_.lines);
   }
-  const VerifyFileOutcome& File(int index) {
+  const FileTally& File(int index) {
     return listeners_.tally.files().at(static_cast<std::size_t>(index));
   }
   bool Logged(const Line& line) {
@@ -99,11 +104,11 @@ TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
   EXPECT_EQ(lines_[file0.size() + 1],
             Head("Creating non-buffered test file on network drive"));
   for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(File(i).clean()) << i;
+    EXPECT_TRUE(IsIntact(File(i))) << i;
     EXPECT_EQ(File(i).finding.verified_bytes, kFullFileSize);
     EXPECT_TRUE(File(i).uncached);
   }
-  EXPECT_FALSE(listeners_.tally.failed());
+  EXPECT_EQ(listeners_.tally.verdict(), netwrite::Verdict::kIntact);
   EXPECT_EQ(api_.calls[0], "create \\\\srv\\share\\zeltest0.txt");
   EXPECT_EQ(api_.calls[6], "flush");
   EXPECT_EQ(api_.calls[7], "close");
@@ -115,7 +120,7 @@ TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
 struct FaultCase {
   const char* name;
   std::function<void(FakeFileApi&)> fault;
-  std::function<void(const VerifyFileOutcome&)> check;
+  std::function<void(const FileTally&)> check;
   std::vector<Line> lines;  // in the log, in this order
 };
 
@@ -142,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
             [](FakeFileApi& api) {
               api.on_flush = [] { return netwrite::StepResult{false, 5}; };
             },
-            [](const VerifyFileOutcome& f) {
+            [](const FileTally& f) {
               EXPECT_EQ(f.flush_error, 5);
               EXPECT_FALSE(f.close_error);
               EXPECT_TRUE(f.finding.intact());  // still read back
-              EXPECT_FALSE(f.clean());
+              EXPECT_FALSE(IsIntact(f));
             },
             {Red("Flush failed (T)."), Red("Error 5: Access is denied"),
              Step("File closed (T)."), Step("All 10486784 bytes intact.")}},
@@ -162,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::nullopt;
                     };
                   },
-                  [](const VerifyFileOutcome& f) {
+                  [](const FileTally& f) {
                     EXPECT_EQ(f.close_error, 112);
-                    EXPECT_FALSE(f.clean());
+                    EXPECT_FALSE(IsIntact(f));
                   },
                   {Step("File flushed (T)."), Red("Close failed (T)."),
                    Red("Error 112: There is not enough space on the disk"),
@@ -175,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return netwrite::ReadResult{1000, 0};
                     };
                   },
-                  [](const VerifyFileOutcome& f) { EXPECT_TRUE(f.clean()); },
+                  [](const FileTally& f) { EXPECT_TRUE(IsIntact(f)); },
                   {Step("Read back 10486784 bytes (T)."),
                    Step("All 10486784 bytes intact.")}},
         FaultCase{"read_fails_after_the_first_read",
@@ -187,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return netwrite::ReadResult{-1, 5};
                     };
                   },
-                  [](const VerifyFileOutcome& f) {
+                  [](const FileTally& f) {
                     EXPECT_EQ(f.read_error, 5);
                     EXPECT_EQ(f.finding.verified_bytes, 4194304);
                     EXPECT_EQ(f.finding.bad_units, 0);
-                    EXPECT_FALSE(f.clean());
+                    EXPECT_FALSE(IsIntact(f));
                   },
                   {Red("Read failed after 4194304 bytes (T)."),
                    Red("Error 5: Access is denied"),
@@ -204,10 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                       32, false};
                     };
                   },
-                  [](const VerifyFileOutcome& f) {
+                  [](const FileTally& f) {
                     EXPECT_EQ(f.open_error, 32);
                     EXPECT_FALSE(f.compared);
-                    EXPECT_FALSE(f.clean());
+                    EXPECT_FALSE(IsIntact(f));
                   },
                   {Red("Cannot open the file to read it back (T)."),
                    Red("Error 32: The process cannot access the file because "
@@ -221,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                       return opened;
                     };
                   },
-                  [](const VerifyFileOutcome& f) {
+                  [](const FileTally& f) {
                     EXPECT_FALSE(f.uncached);
-                    EXPECT_TRUE(f.clean());
+                    EXPECT_TRUE(IsIntact(f));
                   },
                   {Step("Opened through the client's cache (T): the read may "
                         "come from the client's cache."),
@@ -237,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::nullopt;
               };
             },
-            [](const VerifyFileOutcome& f) {
+            [](const FileTally& f) {
               EXPECT_EQ(f.failed_block, 2097152);
               EXPECT_EQ(f.failed_count, 1000);
               EXPECT_EQ(f.blocks_written, 2);
@@ -258,10 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                       return netwrite::OpenResult{netwrite::kInvalidHandle, 5};
                     };
                   },
-                  [](const VerifyFileOutcome& f) {
+                  [](const FileTally& f) {
                     EXPECT_FALSE(f.created);
-                    EXPECT_EQ(f.create_error, 5);
-                    EXPECT_FALSE(f.clean());
+                    EXPECT_EQ(f.create_error(), 5);
+                    EXPECT_FALSE(IsIntact(f));
                   },
                   {Red("Invalid file handle returned: 4294967295"),
                    Red("Error 5: Access is denied")}}),
@@ -282,11 +287,11 @@ TEST_F(VerifyRunTest, DataChangedOnTheWayIsFoundAtItsOffset) {
     return std::nullopt;
   };
   Run();
-  EXPECT_TRUE(File(0).clean());
+  EXPECT_TRUE(IsIntact(File(0)));
   EXPECT_EQ(File(1).finding.first_bad_offset, 65536);
   EXPECT_EQ(File(1).finding.bad_kind, UnitKind::kZeroed);
   EXPECT_EQ(File(1).finding.bad_units, 8);
-  EXPECT_TRUE(listeners_.tally.failed());
+  EXPECT_EQ(listeners_.tally.verdict(), netwrite::Verdict::kLost);
   EXPECT_TRUE(
       Logged(Red("First bad byte at offset 65536: zeroed.  Bad units: "
                  "8 of 20482")));

@@ -9,33 +9,36 @@
 #include <memory>
 #include <string>
 
+#include "netwrite/run_tally.h"
 #include "netwrite/system/file_api.h"
 #include "netwrite/system/folder_context.h"
 #include "netwrite/verify_run.h"
-#include "netwrite/verify_tally.h"
+#include "tests/support/verdicts.h"
 #include "tests/win32/win32_test_support.h"
 
 namespace win32_test {
 namespace {
 
+using test_support::IsIntact;
+
 constexpr std::int64_t kFullWriteSize = 10486784;  // 10 MiB and 1 KiB
 
-netwrite::VerifyTally RunVerify(netwrite::FileApi& api,
-                                const std::string& folder) {
-  netwrite::VerifyTally tally;
+netwrite::RunTally RunVerify(netwrite::FileApi& api,
+                             const std::string& folder) {
+  netwrite::RunTally tally;
   netwrite::RunVerifyTest(api.Widen(folder), api, tally);
   return tally;
 }
 
-void ExpectEveryByteReadBack(const netwrite::VerifyTally& tally) {
+void ExpectEveryByteReadBack(const netwrite::RunTally& tally) {
   ASSERT_EQ(tally.files().size(), 2u);
-  for (const netwrite::VerifyFileOutcome& file : tally.files()) {
-    EXPECT_TRUE(file.clean()) << file.file_name;
+  for (const netwrite::FileTally& file : tally.files()) {
+    EXPECT_TRUE(IsIntact(file)) << file.file_name;
     EXPECT_EQ(file.finding.verified_bytes, kFullWriteSize);
     EXPECT_FALSE(file.close_error);
     EXPECT_FALSE(file.flush_error);
   }
-  EXPECT_FALSE(tally.failed());
+  EXPECT_EQ(tally.verdict(), netwrite::Verdict::kIntact);
 }
 
 TEST(VerifyWin32Test, FolderKeepsEveryByteAndTellsItsFileSystem) {

@@ -1,4 +1,4 @@
-#include "cli/verify_report.h"
+#include "cli/verify_summary.h"
 
 #include <optional>
 
@@ -10,30 +10,19 @@
 namespace cli {
 namespace {
 
-using netwrite::VerifyFileOutcome;
+using netwrite::FileTally;
 
 std::u16string Ascii(const std::string& text) {
   return std::u16string(text.begin(), text.end());
-}
-
-// "error 5: Access is denied", or "error 317" when the system has no text.
-std::u16string ErrorWords(netwrite::FileApi& api, std::int32_t code) {
-  return CodeWords(code, api.Widen(netwrite::SystemMessageText(api, code)));
-}
-
-std::u16string FileWords(const VerifyFileOutcome& file) {
-  return Ascii(netwrite::TestFileName("", file.file_index)) +
-         (netwrite::IsUnbuffered(file.file_index) ? u" (unbuffered)"
-                                                  : u" (buffered)");
 }
 
 std::u16string KindWords(netwrite::UnitKind kind) {
   return Ascii(std::string(netwrite::UnitKindName(kind)));
 }
 
-std::u16string FindingWords(const VerifyFileOutcome& file) {
+std::u16string FindingWords(const FileTally& file) {
   const netwrite::ReadBackFinding& found = file.finding;
-  if (found.intact() && found.verified_bytes == file.written_size) {
+  if (file.whole_and_intact()) {
     return Decimal(found.verified_bytes) + u" bytes read back intact";
   }
   if (found.intact()) {
@@ -48,23 +37,22 @@ std::u16string FindingWords(const VerifyFileOutcome& file) {
 }
 
 // The failed steps after the finding, each with its error.
-std::u16string StepWords(const VerifyFileOutcome& file,
-                         netwrite::FileApi& api) {
+std::u16string StepWords(const FileTally& file, netwrite::FileApi& api) {
   std::u16string words;
   if (file.failed_block) {
     words += u"; block of " + Decimal(*file.failed_block) +
              u" bytes not written in full (BytesWritten: " +
              Decimal(file.failed_count.value_or(-1)) + u"), " +
-             ErrorWords(api, file.write_error.value_or(0));
+             SystemCodeWords(api, file.write_error().value_or(0));
   }
   if (file.flush_error) {
-    words += u"; flush failed, " + ErrorWords(api, *file.flush_error);
+    words += u"; flush failed, " + SystemCodeWords(api, *file.flush_error);
   }
   if (file.close_error) {
-    words += u"; close failed, " + ErrorWords(api, *file.close_error);
+    words += u"; close failed, " + SystemCodeWords(api, *file.close_error);
   }
   if (file.read_error) {
-    words += u"; read failed, " + ErrorWords(api, *file.read_error);
+    words += u"; read failed, " + SystemCodeWords(api, *file.read_error);
   }
   if (file.compared && !file.uncached) {
     words += u"; read through the client's cache";
@@ -79,36 +67,24 @@ std::string ErrorJson(netwrite::FileApi& api,
          JsonText(api.Widen(netwrite::SystemMessageText(api, *code))) + "}";
 }
 
-// The first line an event gives is its outcome; it carries the step's time.
-std::optional<std::chrono::nanoseconds> StepTime(
-    const netwrite::VerifyEvent& event) {
-  return std::visit(
-      [](const auto& e) -> std::optional<std::chrono::nanoseconds> {
-        if constexpr (requires { e.elapsed; }) return e.elapsed;
-        return std::nullopt;
-      },
-      event);
-}
-
 }  // namespace
 
-std::u16string VerifySummaryLine(const VerifyFileOutcome& file,
+std::u16string VerifySummaryLine(const FileTally& file,
                                  netwrite::FileApi& api) {
-  std::u16string line = u"Summary: " + FileWords(file) + u": ";
+  std::u16string line = u"Summary: " + FileLabel(file) + u": ";
   if (!file.created) {
     return line + u"not created, " +
-           ErrorWords(api, file.create_error.value_or(0));
+           SystemCodeWords(api, file.create_error().value_or(0));
   }
   if (file.open_error) {
-    line += u"not read back, " + ErrorWords(api, *file.open_error);
+    line += u"not read back, " + SystemCodeWords(api, *file.open_error);
   } else {
     line += FindingWords(file);
   }
   return line + StepWords(file, api);
 }
 
-std::string VerifySummaryJson(const VerifyFileOutcome& file,
-                              netwrite::FileApi& api,
+std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
                               const std::u16string& folder) {
   const netwrite::ReadBackFinding& found = file.finding;
   std::string json = "{\"summary\": {\"test\": \"verify\"";
@@ -118,11 +94,11 @@ std::string VerifySummaryJson(const VerifyFileOutcome& file,
   json +=
       JsonField("buffered", JsonFlag(!netwrite::IsUnbuffered(file.file_index)));
   json += JsonField("created", JsonFlag(file.created));
-  json += JsonField("create_error", ErrorJson(api, file.create_error));
+  json += JsonField("create_error", ErrorJson(api, file.create_error()));
   json += JsonField("blocks_written", std::to_string(file.blocks_written));
   json += JsonField("failed_block", JsonNumber(file.failed_block));
   json += JsonField("failed_count", JsonNumber(file.failed_count));
-  json += JsonField("write_error", ErrorJson(api, file.write_error));
+  json += JsonField("write_error", ErrorJson(api, file.write_error()));
   json += JsonField("flush_error", ErrorJson(api, file.flush_error));
   json += JsonField("close_error", ErrorJson(api, file.close_error));
   json += JsonField("open_error", ErrorJson(api, file.open_error));
@@ -135,23 +111,10 @@ std::string VerifySummaryJson(const VerifyFileOutcome& file,
                                     ? JsonText(KindWords(*found.bad_kind))
                                     : std::string("null"));
   json += JsonField("bad_units", std::to_string(found.bad_units));
-  json += JsonField("intact", JsonFlag(file.clean()));
+  json += JsonField("intact", JsonFlag(netwrite::FileVerdict(
+                                           file, netwrite::TestKind::kVerify) ==
+                                       netwrite::Verdict::kIntact));
   return json + "}}";
-}
-
-void VerifyReport::OnEvent(const netwrite::VerifyEvent& event) {
-  tally_.OnEvent(event);
-  if (quiet_) return;
-  if (const auto elapsed = StepTime(event)) printer_.SetNextElapsed(*elapsed);
-  renderer_.OnEvent(event);
-}
-
-void VerifyReport::Finish(const std::u16string& folder, bool json) {
-  if (!quiet_ && !json) printer_.AddSummary(u"", false, std::string());
-  for (const VerifyFileOutcome& file : tally_.files()) {
-    printer_.AddSummary(VerifySummaryLine(file, api_), !file.clean(),
-                        VerifySummaryJson(file, api_, folder));
-  }
 }
 
 }  // namespace cli

@@ -1,0 +1,203 @@
+#include "netwrite/run_tally.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "netwrite/run_steps.h"
+
+namespace netwrite {
+namespace {
+
+std::optional<std::int32_t> ErrorOf(const StepResult& result) {
+  if (result.ok) return std::nullopt;
+  return result.error_code;
+}
+
+bool StepFailed(const FileTally& file) {
+  return file.failed_block || file.flush_error || file.close_error ||
+         file.open_error || file.read_error;
+}
+
+// Bytes that the share accepted came back otherwise, or the file holds more
+// than was written (an old file that was not emptied). Units beyond what the
+// share accepted are missing because they were never written, not lost.
+bool DataLost(const FileTally& file) {
+  if (!file.compared) return false;
+  if (file.finding.extra_bytes > 0) return true;
+  return file.finding.first_bad_offset &&
+         *file.finding.first_bad_offset < file.accepted;
+}
+
+Verdict WriteVerdict(const FileTally& file) {
+  const bool failed = file.failed_block || file.close_error ||
+                      (file.size_checked && file.consistent != true);
+  return failed ? Verdict::kFailed : Verdict::kPassed;
+}
+
+Verdict VerifyVerdict(const FileTally& file) {
+  if (DataLost(file)) return Verdict::kLost;
+  if (StepFailed(file)) return Verdict::kFailed;
+  if (!file.compared) return Verdict::kUntested;
+  return file.whole_and_intact() ? Verdict::kIntact : Verdict::kFailed;
+}
+
+// Higher is worse.
+int Severity(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kPassed:
+    case Verdict::kIntact:
+      return 0;
+    case Verdict::kUntested:
+      return 1;
+    case Verdict::kFailed:
+      return 2;
+    case Verdict::kLost:
+      return 3;
+    case Verdict::kTimedOut:
+      break;
+  }
+  return 4;
+}
+
+}  // namespace
+
+bool FileTally::buffered() const { return !IsUnbuffered(file_index); }
+
+std::optional<std::int32_t> FileTally::create_error() const {
+  return created ? std::nullopt : error_code;
+}
+
+std::optional<std::int32_t> FileTally::write_error() const {
+  return failed_block ? error_code : std::nullopt;
+}
+
+bool FileTally::whole_and_intact() const {
+  return compared && ReadBackCompared{written_size, finding}.whole_and_intact();
+}
+
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kPassed:
+      return "passed";
+    case Verdict::kIntact:
+      return "intact";
+    case Verdict::kFailed:
+      return "failed";
+    case Verdict::kLost:
+      return "lost";
+    case Verdict::kUntested:
+      return "untested";
+    case Verdict::kTimedOut:
+      break;
+  }
+  return "timed_out";
+}
+
+Verdict FileVerdict(const FileTally& file, TestKind test) {
+  if (!file.created) {
+    return file.held_elsewhere ? Verdict::kUntested : Verdict::kFailed;
+  }
+  return test == TestKind::kVerify ? VerifyVerdict(file) : WriteVerdict(file);
+}
+
+Verdict RunVerdict(const std::vector<FileTally>& files, TestKind test) {
+  if (files.empty()) return Verdict::kUntested;
+  Verdict worst =
+      test == TestKind::kVerify ? Verdict::kIntact : Verdict::kPassed;
+  for (const FileTally& file : files) {
+    const Verdict verdict = FileVerdict(file, test);
+    if (Severity(verdict) > Severity(worst)) worst = verdict;
+  }
+  return worst;
+}
+
+void RunTally::OnEvent(const RunEvent& event) {
+  std::visit([this](const auto& e) { Take(e); }, event);
+}
+
+void RunTally::Take(const RunStarted& event) {
+  test_ = event.test;
+  run_id_ = event.run_id;
+  started_ = event.started;
+}
+
+void RunTally::Take(const TurnStart& event) {
+  FileTally file;
+  file.file_index = event.file_index;
+  file.file_name = event.file_name;
+  files_.push_back(file);
+}
+
+void RunTally::Take(const Creation& event) {
+  FileTally& file = files_.back();
+  file.created = event.usable;
+  if (event.usable) return;
+  file.held_elsewhere = event.held_elsewhere;
+  file.error_code = event.error_code;
+}
+
+void RunTally::Take(const BlockStart& /*event*/) {
+  ++files_.back().blocks_tried;
+}
+
+// Only the first failure of a file is summed up.
+void RunTally::Take(const BlockEnd& event) {
+  FileTally& file = files_.back();
+  const bool written = event.written();
+  file.blocks.push_back({event.size, written, event.elapsed});
+  if (event.count > 0) {
+    // The limit test rewrites the file from its start: what it holds is
+    // the last block, not the sum.
+    file.accepted =
+        test_ == TestKind::kLimit ? event.count : file.accepted + event.count;
+  }
+  if (written) {
+    ++file.blocks_written;
+    file.largest_written = std::max(file.largest_written, event.size);
+    file.total_written += event.size;
+  } else if (!file.failed_block) {
+    file.failed_block = event.size;
+    file.failed_count = event.count;
+    file.error_code = event.error_code;
+  }
+}
+
+void RunTally::Take(const FileFlushed& event) {
+  files_.back().flush_error = ErrorOf(event.result);
+}
+
+void RunTally::Take(const FileClosed& event) {
+  files_.back().close_error = ErrorOf(event.result);
+}
+
+void RunTally::Take(const SizeCheckStart& /*event*/) {
+  files_.back().size_checked = true;
+}
+
+void RunTally::Take(const SizeCheck& event) {
+  FileTally& file = files_.back();
+  file.size_check = event;
+  if (event.outcome != SizeCheck::Outcome::kMeasured) return;
+  file.expected = event.expected;
+  file.actual = event.actual;
+  file.consistent = event.consistent();
+}
+
+void RunTally::Take(const ReadBackOpened& event) {
+  FileTally& file = files_.back();
+  if (!IsUsable(event.opened.handle)) file.open_error = event.opened.error_code;
+  file.uncached = event.opened.uncached;
+}
+
+void RunTally::Take(const ReadBackDone& event) {
+  if (!event.ok) files_.back().read_error = event.error_code;
+}
+
+void RunTally::Take(const ReadBackCompared& event) {
+  FileTally& file = files_.back();
+  file.compared = true;
+  file.written_size = event.written_size;
+  file.finding = event.finding;
+}
+
+}  // namespace netwrite

@@ -1,0 +1,144 @@
+// What a run came to, file by file, gathered from its events as they come,
+// for all three tests: the facts a summary, a chart or a monitor needs (did
+// each file take every block, and if not, which block failed and why; what
+// the read-back found), and one verdict per file and per run from which
+// every answer the front ends give follows. Error codes only: each front end
+// looks up the texts it shows.
+#ifndef NETWRITE_RUN_TALLY_H_
+#define NETWRITE_RUN_TALLY_H_
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "netwrite/run_events.h"
+#include "netwrite/stamped_units.h"
+
+namespace netwrite {
+
+// One block as its write call ended.
+struct BlockOutcome {
+  std::int32_t size = 0;
+  bool written = false;  // the write returned exactly `size`
+  // The write call alone.
+  std::optional<std::chrono::nanoseconds> elapsed;
+};
+
+// One test file's turn.
+struct FileTally {
+  int file_index = 0;
+  std::string file_name;  // 8-bit, with its folder
+  bool created = false;
+  // The creation failed because another opening holds the file (another
+  // run, another program): the file was not tested.
+  bool held_elsewhere = false;
+  std::int32_t blocks_tried = 0;
+  std::int32_t blocks_written = 0;
+  std::int32_t largest_written = 0;  // 0 when no block went through
+  std::int64_t total_written = 0;    // the blocks written in full
+  // Bytes the share accepted: the blocks written in full and what a block
+  // cut short reported written.
+  std::int64_t accepted = 0;
+  // The first block that did not go through, with the count its write
+  // returned (-1 for a failed call) and the call's error code.
+  std::optional<std::int32_t> failed_block;
+  std::optional<std::int32_t> failed_count;
+  // The error of the failed creation, or else of the first failed block.
+  std::optional<std::int32_t> error_code;
+  std::vector<BlockOutcome> blocks;
+  // Verify flushes before it closes.
+  std::optional<std::int32_t> flush_error;
+  // The close at the end of the turn, when it failed: what was written may
+  // not have been kept.
+  std::optional<std::int32_t> close_error;
+  // The write test's size check. `consistent` stays empty when the check
+  // could not tell; `size_check` then says why.
+  bool size_checked = false;
+  std::optional<std::int64_t> expected;
+  std::optional<std::int64_t> actual;
+  std::optional<bool> consistent;
+  std::optional<SizeCheck> size_check;
+  // Verify's read-back.
+  std::optional<std::int32_t> open_error;  // of the read-back's open
+  std::optional<std::int32_t> read_error;
+  bool uncached = false;  // read back past the client's cache
+  bool compared = false;
+  std::int64_t written_size = 0;
+  ReadBackFinding finding;
+
+  bool buffered() const;
+  // The creation's error when it failed, else nothing.
+  std::optional<std::int32_t> create_error() const;
+  // The first failed block's error, else nothing.
+  std::optional<std::int32_t> write_error() const;
+  // Every byte meant to be there was read back as written.
+  bool whole_and_intact() const;
+};
+
+// What a test file's turn, or a whole run, came to:
+//  kPassed    write, limit: every step went through;
+//  kIntact    verify: every byte read back as written, every step went
+//             through;
+//  kFailed    a step failed (a refused creation, a block, a flush, a close,
+//             a size check, a read), and nothing was found lost;
+//  kLost      verify: bytes the share accepted were not read back as written
+//             (or more bytes were there than were written);
+//  kUntested  the file was not tested: another opening held it;
+//  kTimedOut  the run did not end in the time it was given.
+enum class Verdict { kPassed, kIntact, kFailed, kLost, kUntested, kTimedOut };
+
+// "passed", "intact", "failed", "lost", "untested", "timed_out".
+const char* VerdictName(Verdict verdict);
+
+// Whether the verdict says the share did what was asked.
+inline bool IsGood(Verdict verdict) {
+  return verdict == Verdict::kPassed || verdict == Verdict::kIntact;
+}
+
+Verdict FileVerdict(const FileTally& file, TestKind test);
+
+// The run's verdict from its files': the worst of them, data lost before a
+// failed step before an untested file. A run without files is untested.
+Verdict RunVerdict(const std::vector<FileTally>& files, TestKind test);
+
+// Gathers the tally from a run's events.
+class RunTally : public RunListener {
+ public:
+  void OnEvent(const RunEvent& event) override;
+
+  TestKind test() const { return test_; }
+  // Verify's run id; 0 for the other tests.
+  std::uint64_t run_id() const { return run_id_; }
+  const std::optional<SystemTime>& started() const { return started_; }
+  const std::optional<SystemTime>& ended() const { return ended_; }
+  const std::vector<FileTally>& files() const { return files_; }
+  Verdict verdict() const { return RunVerdict(files_, test_); }
+
+ private:
+  void Take(const RunStarted& event);
+  void Take(const TurnStart& event);
+  void Take(const Creation& event);
+  void Take(const BlockStart& event);
+  void Take(const BlockEnd& event);
+  void Take(const FileFlushed& event);
+  void Take(const FileClosed& event);
+  void Take(const SizeCheckStart& event);
+  void Take(const SizeCheck& event);
+  void Take(const ReadBackStarted&) {}
+  void Take(const ReadBackOpened& event);
+  void Take(const ReadBackDone& event);
+  void Take(const ReadBackCompared& event);
+  void Take(const RunEnded& event) { ended_ = event.ended; }
+
+  TestKind test_ = TestKind::kWrite;
+  std::uint64_t run_id_ = 0;
+  std::optional<SystemTime> started_;
+  std::optional<SystemTime> ended_;
+  std::vector<FileTally> files_;
+};
+
+}  // namespace netwrite
+
+#endif  // NETWRITE_RUN_TALLY_H_
