@@ -51,11 +51,16 @@ std::string EscapedLabelValue(std::string_view value) {
 
 void PrometheusText::StartGauge(std::string_view name, std::string_view help) {
   family_ = name;
-  text_ += "# HELP " + family_ + " " + EscapedHelp(help) + "\n";
-  text_ += "# TYPE " + family_ + " gauge\n";
+  help_ = EscapedHelp(help);
+  family_started_ = false;
 }
 
 void PrometheusText::AppendSeries(const MetricLabels& labels) {
+  if (!family_started_) {
+    text_ += "# HELP " + family_ + " " + help_ + "\n";
+    text_ += "# TYPE " + family_ + " gauge\n";
+    family_started_ = true;
+  }
   text_ += family_;
   if (labels.empty()) return;
   char separator = '{';

@@ -20,9 +20,10 @@ using MetricLabels = std::vector<MetricLabel>;
 
 class PrometheusText {
  public:
-  // Starts the family of gauges `name`: its help text (escaped as the
-  // format requires) and type. Every sample of a family must follow its
-  // start, before the next family starts.
+  // Starts the family of gauges `name` with its help text (escaped as the
+  // format requires): its # HELP and # TYPE lines come with its first
+  // sample, so a family without samples leaves no trace. Every sample of a
+  // family must follow its start, before the next family starts.
   void StartGauge(std::string_view name, std::string_view help);
 
   // One sample of the family last started.
@@ -37,6 +38,8 @@ class PrometheusText {
 
   std::string text_;
   std::string family_;
+  std::string help_;
+  bool family_started_ = false;
 };
 
 // A label value with backslash, quotation mark and line feed escaped, as

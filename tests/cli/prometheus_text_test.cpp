@@ -22,6 +22,7 @@ TEST(PrometheusTextTest, FamiliesCarryHelpTypeAndTheirSamples) {
   text.Sample({{"test", "verify"}, {"buffered", "true"}},
               std::int64_t{10486784});
   text.Sample({{"test", "verify"}, {"buffered", "false"}}, std::int64_t{-1});
+  text.StartGauge("zel_empty", "No samples, no lines");
   text.StartGauge("zel_seconds", "Duration");
   text.Sample({}, 0.25);
   text.Sample({{"a", "b"}}, 1781582400.5);
