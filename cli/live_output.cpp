@@ -19,6 +19,9 @@ LiveOutput::LiveOutput(int fd, bool broken_from_start,
       end_on_signal_(end_on_signal),
       error_(broken_from_start ? EBADF : 0) {
   pending_.reserve(2 * kBatchBytes);
+  // The flusher's buffer too, here, where a heap that cannot supply it is
+  // an error of the start; in the flusher's thread it would end the process.
+  batch_.reserve(2 * kBatchBytes);
   flusher_ = std::thread(&LiveOutput::FlushLoop, this);
 }
 
@@ -67,8 +70,7 @@ int LiveOutput::Signalled() const {
 void LiveOutput::FlushLoop() {
   constexpr std::chrono::milliseconds kSignalCheck{20};
   if (end_on_signal_) TakeTerminationSignals();
-  std::string batch;
-  batch.reserve(2 * kBatchBytes);
+  std::string& batch = batch_;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (!stopping_ && pending_.empty() && Signalled() == 0) {

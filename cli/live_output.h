@@ -92,6 +92,7 @@ class LiveOutput : public LineOutput {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string pending_;        // guarded by mutex_
+  std::string batch_;          // the flusher's own
   bool stopping_ = false;      // guarded by mutex_
   std::atomic<int> error_{0};  // the first write error, 0 while none
   std::thread flusher_;

@@ -4,6 +4,13 @@
 
 namespace cli {
 
+void SerialListener::OnEvent(const netwrite::RunEvent& event) {
+  const std::lock_guard lock(mutex_);
+  listener_.OnEvent(event);
+}
+
+void SerialListener::Seal() { mutex_.lock(); }
+
 RunDeadline::RunDeadline(std::chrono::milliseconds limit,
                          std::function<void()> on_timeout)
     : on_timeout_(std::move(on_timeout)) {

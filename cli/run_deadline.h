@@ -13,7 +13,27 @@
 #include <mutex>
 #include <thread>
 
+#include "netwrite/run_events.h"
+
 namespace cli {
+
+// Hands a run's events to a listener one at a time, under a lock that the
+// timeout's handler takes for good (Seal): after it, no event reaches the
+// listener, so the handler reads a tally that no longer changes, and a run
+// that comes back from a hung call waits until the process ends.
+class SerialListener : public netwrite::RunListener {
+ public:
+  explicit SerialListener(netwrite::RunListener& listener)
+      : listener_(listener) {}
+
+  void OnEvent(const netwrite::RunEvent& event) override;
+  // Waits for the event being handed over, if any; never lets go.
+  void Seal();
+
+ private:
+  netwrite::RunListener& listener_;
+  std::mutex mutex_;
+};
 
 class RunDeadline {
  public:

@@ -12,6 +12,7 @@
 // on to its end and the chart is kept).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -19,9 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/duration.h"
+#include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/live_output.h"
 #include "cli/printer.h"
+#include "cli/run_deadline.h"
 #include "cli/run_report.h"
 #include "cli/standard_streams.h"
 #include "netwrite/limit_run.h"
@@ -31,11 +35,10 @@
 
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitErrorLogged = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitUncaught = 3;
-constexpr int kExitOutputFailed = 4;
+using cli::kExitClean;
+using cli::kExitOutputFailed;
+using cli::kExitUncaught;
+using cli::kExitUsage;
 constexpr int kStandardError = 2;
 
 // Windows programs also take "/?" for help, and their command lines are
@@ -89,6 +92,9 @@ struct Options {
   std::string folder;
   bool quiet = false;
   std::string plot;
+  std::string metrics;  // empty: no metrics file
+  std::optional<std::chrono::seconds> timeout;
+  std::string timeout_text;  // as given
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -157,6 +163,27 @@ std::optional<Colour> ParseColour(std::string_view when) {
   return std::nullopt;
 }
 
+// An option that takes a value, as given.
+struct OptionWithValue {
+  bool given = false;    // argv[i] is the option
+  bool missing = false;  // it ended the arguments without its value
+  std::string_view value;
+};
+
+// Whether argv[i] is the option `name`, given as "NAME=VALUE" or as "NAME
+// VALUE" (i then moves past the value), and its value.
+OptionWithValue OptionValue(std::string_view name, int argc, char** argv,
+                            int& i) {
+  const std::string_view arg = argv[i];
+  if (arg.size() > name.size() && arg.rfind(name, 0) == 0 &&
+      arg[name.size()] == '=') {
+    return {true, false, arg.substr(name.size() + 1)};
+  }
+  if (arg != name) return {};
+  if (i + 1 == argc) return {true, true, {}};
+  return {true, false, argv[++i]};
+}
+
 // Parses the arguments; returns an exit status when the program is done
 // (help, version, usage error), std::nullopt when it should run a test.
 std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
@@ -180,13 +207,29 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       options.json = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
-    } else if (arg.rfind("--plot=", 0) == 0) {
-      options.plot = arg.substr(7);
-      if (options.plot.empty()) return UsageError("the chart FILE is empty");
-    } else if (arg == "--plot") {
-      if (++i == argc) return UsageError("--plot needs a FILE");
-      options.plot = argv[i];
-      if (options.plot.empty()) return UsageError("the chart FILE is empty");
+    } else if (const OptionWithValue plot =
+                   OptionValue("--plot", argc, argv, i);
+               plot.given) {
+      if (plot.missing) return UsageError("--plot needs a FILE");
+      if (plot.value.empty()) return UsageError("the chart FILE is empty");
+      options.plot = plot.value;
+    } else if (const OptionWithValue metrics =
+                   OptionValue("--metrics", argc, argv, i);
+               metrics.given) {
+      if (metrics.missing) return UsageError("--metrics needs a FILE");
+      if (metrics.value.empty()) return UsageError("the metrics FILE is empty");
+      options.metrics = metrics.value;
+    } else if (const OptionWithValue timeout =
+                   OptionValue("--timeout", argc, argv, i);
+               timeout.given) {
+      if (timeout.missing) return UsageError("--timeout needs a DURATION");
+      options.timeout = cli::ParseDuration(timeout.value);
+      options.timeout_text = timeout.value;
+      if (!options.timeout) {
+        return UsageError("invalid --timeout value '" +
+                          Shown(api, timeout.value) +
+                          "' (for example 90s, 10m or 1h30m)");
+      }
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -243,14 +286,15 @@ cli::ReportOptions ReportOptionsFor(const Options& options,
   report.folder = folder;
   report.quiet = options.quiet;
   report.plot_path = options.plot;
+  report.metrics_path = options.metrics;
   return report;
 }
 
-std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
-                             const Options& options,
-                             const std::string& reason) {
-  return std::string("cannot ") + what + " the chart file '" +
-         Shown(api, options.plot) + "': " + reason;
+std::string FileMessage(netwrite::FileApi& api, const char* what,
+                        const char* file, const std::string& path,
+                        const std::string& reason) {
+  return std::string("cannot ") + what + " the " + file + " file '" +
+         Shown(api, path) + "': " + reason;
 }
 
 // The chosen test's run, reporting to `listener`.
@@ -269,42 +313,6 @@ void RunChosenTest(TestKind test, const std::u16string& path_text,
   }
 }
 
-// The exit status of a completed run: clean when every file's verdict is
-// good.
-int ExitStatusFor(const netwrite::RunTally& tally) {
-  return netwrite::IsGood(tally.verdict()) ? kExitClean : kExitErrorLogged;
-}
-
-// Runs the chosen test, then its summary and chart; returns its exit
-// status, and the message of an error that ended it, which is said after
-// the log's last lines.
-int RunTest(const Options& options, netwrite::FileApi& api,
-            cli::LineOutput& out, std::string& message) {
-  cli::SummaryPrinter printer(out, FormFor(options));
-  // The folder takes the place of the path field's text.
-  const std::u16string path_text = api.Widen(options.folder);
-  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
-  if (const std::string reason = report.OpenPlot(); !reason.empty()) {
-    message = ChartFileMessage(api, "create", options, reason);
-    return kExitUsage;
-  }
-  try {
-    RunChosenTest(options.test, path_text, api, report);
-    if (const std::string reason = report.Finish(); !reason.empty()) {
-      message = ChartFileMessage(api, "write", options, reason);
-      return kExitUncaught;
-    }
-  } catch (const cli::OutputFailed&) {
-    report.Abandon();
-    return kExitOutputFailed;  // said once, when the output is finished
-  } catch (const std::exception& e) {
-    report.Abandon();
-    message = Shown(api, e.what());
-    return kExitUncaught;
-  }
-  return ExitStatusFor(report.tally());
-}
-
 // Delivers what is left of the output and closes it, then says the
 // message of an unexpected error, if any. A failed output is said on
 // standard error and gives its own status, unless an unexpected error
@@ -318,22 +326,114 @@ int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
   return status == kExitUncaught ? status : kExitOutputFailed;
 }
 
+// Last of all, with the run's exit status: the metrics file. One that
+// cannot be written is said, and the status is that of an unexpected
+// error.
+int WriteMetrics(cli::RunReport& report, netwrite::FileApi& api,
+                 const Options& options, bool timed_out, int status) {
+  const std::string reason = report.WriteMetrics(timed_out, status);
+  if (reason.empty()) return status;
+  SayOnStandardError(
+      FileMessage(api, "write", "metrics", options.metrics, reason));
+  return kExitUncaught;
+}
+
+// Runs the chosen test and what comes after it: summary, chart, output,
+// metrics; returns the exit status. `message` says why a run ended
+// unexpectedly, after the log's last lines.
+int RunAndReport(const Options& options, netwrite::FileApi& api,
+                 const std::u16string& path_text, cli::RunReport& report,
+                 cli::SerialListener& listener, cli::RunDeadline* deadline,
+                 std::string& message) {
+  try {
+    // Another run's files are left alone: the run stops before its first
+    // creation, or at a creation that finds a file held.
+    if (netwrite::TestFilesHeldElsewhere(
+            api, netwrite::NetworkPath(api, path_text))) {
+      throw cli::FolderHeld();
+    }
+    RunChosenTest(options.test, path_text, api, listener);
+    report.DescribeFolder();
+    // From here on the run's end is its own: the time limit has let go.
+    if (deadline != nullptr) deadline->Finish();
+    if (const std::string reason = report.Finish(); !reason.empty()) {
+      message = FileMessage(api, "write", "chart", options.plot, reason);
+      return kExitUncaught;
+    }
+  } catch (const cli::FolderHeld&) {
+    if (deadline != nullptr) deadline->Finish();
+    message = "another run holds the test files in '" +
+              Shown(api, options.folder) + "'; nothing was tested";
+    return cli::kExitFolderHeld;
+  } catch (const cli::OutputFailed&) {
+    report.Abandon();
+    return kExitOutputFailed;  // said once, when the output is finished
+  } catch (const std::exception& e) {
+    report.Abandon();
+    message = Shown(api, e.what());
+    return kExitUncaught;
+  }
+  return cli::ExitStatusFor(report.tally().verdict());
+}
+
+// Runs the chosen test, then its summary, chart, output and metrics file;
+// returns its exit status. With a time limit, a run that is not over by
+// then is ended from the limit's own thread: the summary of where it
+// stood, the output and the metrics file, then the process ends with
+// kExitTimedOut, whether or not the run's thread is still held by a file
+// call.
+int RunTest(const Options& options, netwrite::FileApi& api,
+            cli::LiveOutput& out) {
+  cli::SummaryPrinter printer(out, FormFor(options));
+  // The folder takes the place of the path field's text.
+  const std::u16string path_text = api.Widen(options.folder);
+  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
+  if (const std::string reason = report.OpenPlot(); !reason.empty()) {
+    return FinishOutput(
+        out, kExitUsage,
+        FileMessage(api, "create", "chart", options.plot, reason));
+  }
+  if (const std::string reason = report.OpenMetrics(); !reason.empty()) {
+    return FinishOutput(
+        out, kExitUsage,
+        FileMessage(api, "create", "metrics", options.metrics, reason));
+  }
+  cli::SerialListener listener(report);
+  std::optional<cli::RunDeadline> deadline;
+  if (options.timeout) {
+    deadline.emplace(*options.timeout, [&] {
+      listener.Seal();
+      report.FinishTimedOut(options.timeout_text);
+      const int status = FinishOutput(
+          out, cli::kExitTimedOut, "timed out after " + options.timeout_text);
+      std::_Exit(WriteMetrics(report, api, options, true, status));
+    });
+  }
+  std::string message;
+  const int status = RunAndReport(options, api, path_text, report, listener,
+                                  deadline ? &*deadline : nullptr, message);
+  return WriteMetrics(report, api, options, false,
+                      FinishOutput(out, status, message));
+}
+
 // Parses the arguments and runs the test through the started output.
 int ParseAndRun(int argc, char** argv, netwrite::FileApi& api,
                 cli::LiveOutput& out) {
   Options options;
-  std::string message;
-  int status;
+  std::optional<int> done;
   try {
-    const std::optional<int> done = Parse(argc, argv, api, out, options);
-    // The chart shows the run's result even when standard output cannot:
-    // the run then goes on to its end, and the chart is kept.
-    if (!options.plot.empty()) out.KeepRunningAfterFailure();
-    status = done ? *done : RunTest(options, api, out, message);
+    done = Parse(argc, argv, api, out, options);
   } catch (const cli::OutputFailed&) {
-    status = kExitOutputFailed;  // help or version into a closed output
+    done = kExitOutputFailed;  // help or version into a closed output
   }
-  return FinishOutput(out, status, message);
+  if (done) return FinishOutput(out, *done, std::string());
+  // The chart and the metrics file show the run's result even when
+  // standard output cannot: the run then goes on to its end, and they are
+  // kept.
+  if (!options.plot.empty() || !options.metrics.empty()) {
+    out.KeepRunningAfterFailure();
+  }
+  return RunTest(options, api, out);
 }
 
 }  // namespace
