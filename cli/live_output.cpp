@@ -18,9 +18,10 @@ LiveOutput::LiveOutput(int fd, bool broken_from_start,
       delay_(delay),
       end_on_signal_(end_on_signal),
       error_(broken_from_start ? EBADF : 0) {
+  // Both buffers are made here, so that a process too small for them hears
+  // it as a failure to start: the flusher allocates nothing, and nothing can
+  // fail in it where no caller would hear of it.
   pending_.reserve(2 * kBatchBytes);
-  // The flusher's buffer too, here, where a heap that cannot supply it is
-  // an error of the start; in the flusher's thread it would end the process.
   batch_.reserve(2 * kBatchBytes);
   flusher_ = std::thread(&LiveOutput::FlushLoop, this);
 }

@@ -89,10 +89,10 @@ class LiveOutput : public LineOutput {
   const int fd_;
   const std::chrono::milliseconds delay_;
   const bool end_on_signal_;
+  std::string batch_;  // the flusher's: the lines on their way out
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string pending_;        // guarded by mutex_
-  std::string batch_;          // the flusher's own
   bool stopping_ = false;      // guarded by mutex_
   std::atomic<int> error_{0};  // the first write error, 0 while none
   std::thread flusher_;

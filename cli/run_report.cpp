@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/json_fields.h"
 #include "cli/run_metrics.h"
@@ -87,6 +88,7 @@ std::string RunReport::Finish() {
                /*after_log=*/!options_.quiet, api_);
   if (!folder_context_) DescribeFolder();
   PrintFolderContext(printer_, api_, options_.folder, *folder_context_);
+  PrintResult(tally_.verdict(), ExitStatusFor(tally_.verdict()));
   if (!chart_.is_open()) return std::string();
   return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder));
 }
@@ -102,6 +104,19 @@ void RunReport::FinishTimedOut(const std::string& limit) {
                       "{\"timeout\": {\"limit\": " + JsonText(limit_text) +
                           ", \"last_line\": " + JsonText(last_line_.last()) +
                           "}}");
+  PrintResult(netwrite::Verdict::kTimedOut, kExitTimedOut);
+}
+
+void RunReport::FinishHeld() {
+  chart_.Discard();
+  PrintResult(netwrite::Verdict::kUntested, kExitFolderHeld);
+}
+
+void RunReport::PrintResult(netwrite::Verdict verdict, int exit_status) {
+  if (!printer_.json()) return;
+  printer_.AddSummary(
+      u"", false,
+      ResultJson(options_.test, tally_, options_.folder, verdict, exit_status));
 }
 
 void RunReport::Abandon() {

@@ -71,6 +71,11 @@ class RunReport : public netwrite::RunListener {
   // the chart's name keeps its old file.
   void FinishTimedOut(const std::string& limit);
 
+  // After another run was found holding the test files: in the JSON form
+  // the result object says so (verdict untested); the chart's name keeps
+  // its old file.
+  void FinishHeld();
+
   // Last, once the exit status is known: the metrics file, if one is
   // wanted. Returns the reason it could not be written, empty when it was.
   std::string WriteMetrics(bool timed_out, int exit_status);
@@ -98,6 +103,8 @@ class RunReport : public netwrite::RunListener {
     std::u16string last_;
   };
 
+  // In the JSON form, the last object: the run as a whole.
+  void PrintResult(netwrite::Verdict verdict, int exit_status);
   // The names the run gives its test files, which the chart and the
   // metrics file must not take.
   std::vector<std::string> TestFileNames();

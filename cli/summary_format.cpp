@@ -1,11 +1,16 @@
 #include "cli/summary_format.h"
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 #include "cli/error_hints.h"
 #include "cli/json_fields.h"
 #include "cli/verify_summary.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/verify_log.h"
 #include "netwrite/write_run.h"
 
 namespace cli {
@@ -212,6 +217,63 @@ std::string SummaryJson(const netwrite::FileTally& file,
                                               : JsonText(size_check_error));
   }
   json += JsonField("close_error", JsonNumber(file.close_error));
+  json += JsonField("verdict", VerdictJson(file, test));
+  return json + "}}";
+}
+
+std::string VerdictJson(const netwrite::FileTally& file,
+                        netwrite::TestKind test) {
+  return std::string("\"") +
+         netwrite::VerdictName(netwrite::FileVerdict(file, test)) + '"';
+}
+
+std::u16string UtcText(netwrite::SystemTime time) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const std::int64_t ms =
+      duration_cast<milliseconds>(time.time_since_epoch()).count();
+  const std::int64_t ms_of_day = ((ms % 86400000) + 86400000) % 86400000;
+  // Days since 1970-01-01 to a civil date (proleptic Gregorian).
+  std::int64_t z = (ms - ms_of_day) / 86400000 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[40];
+  std::snprintf(
+      text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
+      static_cast<long long>(year), static_cast<long long>(month),
+      static_cast<long long>(day), static_cast<long long>(ms_of_day / 3600000),
+      static_cast<long long>(ms_of_day / 60000 % 60),
+      static_cast<long long>(ms_of_day / 1000 % 60),
+      static_cast<long long>(ms_of_day % 1000));
+  return std::u16string(text, text + std::strlen(text));
+}
+
+std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
+                       const std::u16string& folder, netwrite::Verdict verdict,
+                       int exit_status) {
+  const auto time = [](const std::optional<netwrite::SystemTime>& at) {
+    return at ? JsonText(UtcText(*at)) : std::string("null");
+  };
+  std::string json = "{\"result\": {\"test\": \"";
+  json += netwrite::TestName(test);
+  json += '"';
+  json += JsonField("folder", JsonText(folder));
+  json += JsonField("run_id",
+                    tally.run_id() == 0
+                        ? std::string("null")
+                        : "\"" + netwrite::RunIdText(tally.run_id()) + "\"");
+  json += JsonField("started", time(tally.started()));
+  json += JsonField("ended", time(tally.ended()));
+  json += JsonField("verdict",
+                    std::string("\"") + netwrite::VerdictName(verdict) + '"');
+  json += JsonField("exit_status", std::to_string(exit_status));
   return json + "}}";
 }
 
@@ -222,6 +284,15 @@ void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
     printer.AddSummary(u"", false, std::string());
   }
   const netwrite::TestKind test = tally.test();
+  // The id that finds this run's units again, also when only the summary
+  // is printed.
+  if (test == netwrite::TestKind::kVerify && !printer.json()) {
+    const std::string id = netwrite::RunIdText(tally.run_id());
+    std::u16string line =
+        u"Summary: run id " + std::u16string(id.begin(), id.end());
+    if (tally.started()) line += u", started " + UtcText(*tally.started());
+    printer.AddSummary(line, false, std::string());
+  }
   for (const netwrite::FileTally& file : tally.files()) {
     const bool failed = !netwrite::IsGood(netwrite::FileVerdict(file, test));
     if (test == netwrite::TestKind::kVerify) {

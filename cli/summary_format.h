@@ -42,9 +42,27 @@ std::string SummaryJson(const netwrite::FileTally& file,
                         netwrite::TestKind test, const std::u16string& folder,
                         netwrite::FileApi& api);
 
+// The file's verdict as a JSON string: "passed", "lost", ...
+std::string VerdictJson(const netwrite::FileTally& file,
+                        netwrite::TestKind test);
+
+// A moment as ISO 8601 in UTC, to the millisecond:
+// "2026-12-16T06:17:22.123Z".
+std::u16string UtcText(netwrite::SystemTime time);
+
+// {"result": {...}}: the run as a whole, the last object of its output:
+// test, folder, run_id (verify; else null), started, ended (null for a run
+// that did not end), verdict and exit_status. The test and the verdict are
+// given: a run stopped before it began has no test in its tally, and one
+// that timed out has its verdict from the time limit.
+std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
+                       const std::u16string& folder, netwrite::Verdict verdict,
+                       int exit_status);
+
 // Prints the summary after the log: a blank line first when the log was
-// printed above it (not in the JSON form), then one line per file, red
-// where the file's verdict is not good.
+// printed above it (not in the JSON form), then for verify the run's id and
+// start (text forms), then one line per file, red where the file's verdict
+// is not good.
 void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
                   const std::u16string& folder, bool after_log,
                   netwrite::FileApi& api);

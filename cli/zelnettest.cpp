@@ -326,6 +326,17 @@ int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
   return status == kExitUncaught ? status : kExitOutputFailed;
 }
 
+// Prints what comes after a run that ended otherwise than by its end; an
+// output that has failed is said, with its own status, when it is
+// finished.
+template <typename Print>
+void IgnoringOutputFailure(Print print) {
+  try {
+    print();
+  } catch (const cli::OutputFailed&) {
+  }
+}
+
 // Last of all, with the run's exit status: the metrics file. One that
 // cannot be written is said, and the status is that of an unexpected
 // error.
@@ -364,6 +375,8 @@ int RunAndReport(const Options& options, netwrite::FileApi& api,
     if (deadline != nullptr) deadline->Finish();
     message = "another run holds the test files in '" +
               Shown(api, options.folder) + "'; nothing was tested";
+    // A failed output is said when the output is finished.
+    IgnoringOutputFailure([&] { report.FinishHeld(); });
     return cli::kExitFolderHeld;
   } catch (const cli::OutputFailed&) {
     report.Abandon();
@@ -403,7 +416,8 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   if (options.timeout) {
     deadline.emplace(*options.timeout, [&] {
       listener.Seal();
-      report.FinishTimedOut(options.timeout_text);
+      IgnoringOutputFailure(
+          [&] { report.FinishTimedOut(options.timeout_text); });
       const int status = FinishOutput(
           out, cli::kExitTimedOut, "timed out after " + options.timeout_text);
       std::_Exit(WriteMetrics(report, api, options, true, status));

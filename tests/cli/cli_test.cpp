@@ -220,7 +220,8 @@ TEST(UnservedUncJsonTest, SummaryCarriesTheCodeTextAndHintApart) {
       RunZelnettest({"--json", "-q", "limit", R"(\\zel-no-such-server\s)"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;  // two summaries, the context
+  // Two summaries, the context, the result.
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_NE(lines[0].find(R"("error_code": 4149, "error_text": "The network )"
                           R"(path was not found", "hint": "no share is )"
                           R"(mounted for this name: mount it first with )"),

@@ -119,16 +119,31 @@ INSTANTIATE_TEST_SUITE_P(
 // Every line of --json output parses; the summary objects have the named
 // fields with their types, and every block outcome its write time.
 constexpr char kCheckJson[] = R"(
-import json, sys
+import json, re, sys
 test = sys.argv[2]
 lines = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 summaries = [line["summary"] for line in lines if "summary" in line]
 contexts = [line["context"] for line in lines if "context" in line]
-log = [line for line in lines if "summary" not in line and "context" not in line]
+results = [line["result"] for line in lines if "result" in line]
+log = [line for line in lines
+       if not {"summary", "context", "result"} & set(line)]
 assert len(summaries) == 2, summaries
 assert len(contexts) == 1, contexts
-assert lines[-3:-1] == [{"summary": s} for s in summaries], "summary after log"
-assert lines[-1] == {"context": contexts[0]}, "where the test ran comes last"
+assert len(results) == 1, results
+assert lines[-4:-2] == [{"summary": s} for s in summaries], "summary after log"
+assert lines[-2] == {"context": contexts[0]}, "then where the test ran"
+assert lines[-1] == {"result": results[0]}, "the run's result comes last"
+result = results[0]
+assert set(result) == {"test", "folder", "run_id", "started", "ended",
+                       "verdict", "exit_status"}, sorted(result)
+assert result["test"] == test and result["run_id"] is None, result
+for moment in (result["started"], result["ended"]):
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", moment), result
+assert result["started"] <= result["ended"], result
+verdicts = [s["verdict"] for s in summaries]
+assert result["verdict"] == ("passed" if verdicts == ["passed", "passed"]
+                             else "failed"), (result, verdicts)
+assert result["exit_status"] == (0 if result["verdict"] == "passed" else 1)
 context_fields = {"folder": str, "file_system": (str, type(None)),
                   "mount_source": (str, type(None)),
                   "mount_options": (str, type(None)),
@@ -152,7 +167,7 @@ fields = {"test": str, "folder": str, "file": str, "buffered": bool,
           "largest_written": int, "failed_block": (int, type(None)),
           "failed_count": (int, type(None)), "error_code": (int, type(None)),
           "error_text": (str, type(None)), "hint": (str, type(None)),
-          "close_error": (int, type(None))}
+          "close_error": (int, type(None)), "verdict": str}
 if test == "write":
     fields.update({"expected": (int, type(None)), "actual": (int, type(None)),
                    "consistent": (bool, type(None)),
@@ -198,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("failed_count": null, "error_code": null, )"
                  R"("error_text": null, "hint": null, "expected": 10486784, )"
                  R"("actual": 10486784, "consistent": true, )"
-                 R"("size_check_error": null, "close_error": null})"},
+                 R"("size_check_error": null, "close_error": null, )"
+                 R"("verdict": "passed"})"},
         JsonCase{"LimitClean", "limit", false,
                  R"("blocks_tried": 2048, "blocks_written": 2048, )"
                  R"("largest_written": 1048576, "failed_block": null)"},
@@ -210,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
             R"("error_code": 2, "error_text": "No such file or )"
             R"(directory", "hint": null, "expected": null, "actual": null, )"
             R"("consistent": null, "size_check_error": "Cannot open )"
-            R"(file)"}),
+            R"(file)"},
+        // A share that refuses the creation failed the test: it did not
+        // take what was asked.
+        JsonCase{"WriteMissingFolderVerdict", "write", true,
+                 R"("close_error": null, "verdict": "failed"})"}),
     [](const testing::TestParamInfo<JsonCase>& info) {
       return std::string(info.param.name);
     });

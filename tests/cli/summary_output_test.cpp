@@ -178,25 +178,38 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
   const std::vector<std::string> lines = LinesOf(out.text);
   // A blank line, the creation's two lines and two lines per block.
   constexpr std::size_t kFileLines = 3 + 2 * 2048;
-  // Then the two summaries and the object that says where the test ran.
-  ASSERT_EQ(lines.size(), 2 * kFileLines + 1 + 2 + 1);
-  EXPECT_EQ(lines.back().rfind("{\"context\": {\"folder\": \"f\"", 0), 0u)
+  // Then the two summaries, the object that says where the test ran and the
+  // run's result.
+  ASSERT_EQ(lines.size(), 2 * kFileLines + 1 + 2 + 1 + 1);
+  const std::string context = lines[lines.size() - 2];
+  EXPECT_EQ(context.rfind("{\"context\": {\"folder\": \"f\"", 0), 0u)
+      << context;
+  EXPECT_EQ(lines.back().rfind("{\"result\": {\"test\": \"limit\", \"folder\": "
+                               "\"f\", \"run_id\": null, \"started\": \"",
+                               0),
+            0u)
+      << lines.back();
+  EXPECT_NE(
+      lines.back().find(", \"verdict\": \"failed\", \"exit_status\": 1}}"),
+      std::string::npos)
       << lines.back();
   EXPECT_EQ(lines[kFileLines - 1].rfind("{\"text\": \"Block written.\"", 0),
             0u);
   EXPECT_EQ(lines[kFileLines],
             "{\"text\": \"Error 5: Access is denied\", \"indented\": true, "
             "\"error\": true}");
-  EXPECT_NE(lines[lines.size() - 3].find("\"file\": \"zeltest0.txt\""),
+  EXPECT_NE(lines[lines.size() - 4].find("\"file\": \"zeltest0.txt\""),
             std::string::npos);
   const auto ends_with = [](const std::string& line, const std::string& end) {
     return line.size() >= end.size() &&
            line.compare(line.size() - end.size(), end.size(), end) == 0;
   };
-  EXPECT_TRUE(ends_with(lines[lines.size() - 3], ", \"close_error\": 5}}"))
+  EXPECT_TRUE(ends_with(lines[lines.size() - 4],
+                        ", \"close_error\": 5, \"verdict\": \"failed\"}}"))
+      << lines[lines.size() - 4];
+  EXPECT_TRUE(ends_with(lines[lines.size() - 3],
+                        ", \"close_error\": null, \"verdict\": \"passed\"}}"))
       << lines[lines.size() - 3];
-  EXPECT_TRUE(ends_with(lines[lines.size() - 2], ", \"close_error\": null}}"))
-      << lines[lines.size() - 2];
 }
 
 TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
@@ -224,7 +237,8 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
             "\"error_code\": 0, \"error_text\": \"\", \"hint\": null, "
             "\"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
-            "\"size_check_error\": null, \"close_error\": null}}");
+            "\"size_check_error\": null, \"close_error\": null, "
+            "\"verdict\": \"failed\"}}");
 }
 
 TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
@@ -238,7 +252,7 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
             "\"The system cannot find the file specified\", \"hint\": null, "
-            "\"close_error\": null}}");
+            "\"close_error\": null, \"verdict\": \"failed\"}}");
 }
 
 // The folder is kept exactly, as in the log's JSON lines: a control

@@ -22,13 +22,18 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The lines of a test run's output, less the last: the line that says where
-// the test ran, which every run of a test ends with (in JSON, the
-// {"context": ...} object). Its text depends on the machine, so it is only
-// checked for its form here; what it says is tested where the folder is
-// known.
+// The lines of a test run's output, less what every run of a test ends
+// with: the line that says where the test ran (in JSON, the {"context": ...}
+// object) and, in JSON, the {"result": ...} object after it. Their text
+// depends on the machine and the clock, so they are only checked for their
+// form here; what they say is tested where the folder is known.
 inline std::vector<std::string> LinesBeforeFolder(const std::string& text) {
   std::vector<std::string> lines = Lines(text);
+  if (!lines.empty() && lines.back().rfind("{\"result\": {", 0) == 0) {
+    lines.pop_back();
+    EXPECT_TRUE(!lines.empty() && lines.back().rfind("{\"context\": {", 0) == 0)
+        << "the result follows the context: " << text;
+  }
   const bool has_folder_line =
       !lines.empty() && (lines.back().rfind("Summary: folder on ", 0) == 0 ||
                          lines.back().rfind("{\"context\": {", 0) == 0);

@@ -36,6 +36,9 @@ string(LENGTH "${output}" output_length)
 string(LENGTH "${folder_line}" folder_line_length)
 math(EXPR kept "${output_length} - ${folder_line_length}")
 string(SUBSTRING "${output}" 0 ${kept} output)
+# Verify's run id and start differ from run to run.
+string(REGEX REPLACE "Summary: run id [0-9A-F]+, started [-0-9T:.]+Z\n"
+       "Summary: run id ID, started TIME\n" output "${output}")
 file(READ "${EXPECTED}" expected)
 if(NOT output STREQUAL expected)
   file(WRITE "${WORK_DIR}/actual.txt" "${output}")
