@@ -30,8 +30,11 @@ RunResult RunZelnettest(const std::string& test, const std::string& folder,
   };
   const std::string program =
       options.program.empty() ? ZelnettestPath() : options.program;
-  const zel_test::RunResult ran =
-      zel_test::Run({program, "--json", test, folder}, run);
+  std::vector<std::string> argv = {program, "--json"};
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  argv.push_back(test);
+  argv.push_back(folder);
+  const zel_test::RunResult ran = zel_test::Run(argv, run);
   // A last line without its line break was never handed over.
   const std::size_t rest = ran.out.rfind('\n') + 1;
   if (rest < ran.out.size()) result.unparsed.push_back(ran.out.substr(rest));

@@ -25,6 +25,8 @@ struct RunOptions {
   std::string program;
   // A run still going after this is killed and reported as timed out.
   std::chrono::seconds limit{180};
+  // Options given before the test (--metrics FILE, --timeout 5s).
+  std::vector<std::string> arguments;
 };
 
 struct RunResult {
@@ -38,7 +40,7 @@ struct RunResult {
 // The zelnettest that this build made.
 const std::string& ZelnettestPath();
 
-// zelnettest --json <test> <folder>.
+// zelnettest --json [arguments] <test> <folder>.
 RunResult RunZelnettest(const std::string& test, const std::string& folder,
                         const RunOptions& options = {});
 
