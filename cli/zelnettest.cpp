@@ -1,15 +1,18 @@
 // zelnettest: the write test and the limit test without a window, and the
 // verify test, which reads back what it wrote.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
+//              [--metrics FILE.prom] [--timeout DURATION]
 //              write|limit|verify FOLDER
 // Every log line reaches standard output promptly (see live_output.h), and
-// a summary line per test file follows the log. Exit status: 0 when no
-// error line was logged, 1 when one was, 2 for a usage error (also a chart
-// file that cannot be created), 3 when an exception that the tests do not
-// catch ended the run (or the chart could not be written), 4 when standard
-// output could not be written (the run then stops at its next line, since
-// nobody would see its result, unless a chart is wanted: the run then goes
-// on to its end and the chart is kept).
+// a summary line per test file follows the log. Exit status: 0 when every
+// file passed (verify: intact), 1 when a step failed or data was lost, 2 for
+// a usage error (also a chart or metrics file that cannot be created), 3
+// when an exception that the tests do not catch ended the run (or the chart
+// or the metrics file could not be written), 4 when standard output could
+// not be written (the run then stops at its next line, since nobody would
+// see its result, unless a chart or a metrics file is wanted: the run then
+// goes on to its end and they are kept), 5 when the run was not over by its
+// --timeout, 6 when another run holds the folder's test files.
 #include <unistd.h>
 
 #include <chrono>
@@ -73,14 +76,24 @@ constexpr char kUsage[] =
     "  --plot=FILE   write a chart of each write's time and throughput by\n"
     "                block size to FILE, an SVG picture (also --plot FILE);\n"
     "                write and limit only\n"
+    "  --metrics=FILE  when the run ends (also by --timeout), write its\n"
+    "                verdicts and figures to FILE in the Prometheus text\n"
+    "                format, whole or not at all, for the node exporter's or\n"
+    "                the Windows exporter's textfile collector (also\n"
+    "                --metrics FILE)\n"
+    "  --timeout=DURATION  end a run that is not over after DURATION (90s,\n"
+    "                10m, 1h30m; a bare number is seconds) with verdict\n"
+    "                timed_out: the summary says where it stood, the metrics\n"
+    "                file is written (also --timeout DURATION)\n"
     "  -q, --quiet   print only the summary, one line per test file\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "Exit status: 0 no error line, 1 an error line was logged (verify: data\n"
-    "was lost or a step failed), 2 usage\n"
-    "error, 3 the run was ended by an unexpected error, 4 standard output\n"
-    "could not be written.\n";
+    "Exit status: 0 every file passed (verify: intact), 1 a step failed or\n"
+    "data was lost, 2 usage error, 3 the run was ended by an unexpected\n"
+    "error, 4 standard output could not be written, 5 the run timed out\n"
+    "(--timeout), 6 another run holds the folder's test files (nothing was\n"
+    "tested).\n";
 
 enum class Colour { kAuto, kAlways, kNever };
 using netwrite::TestKind;
