@@ -3,7 +3,8 @@
 # systemd-analyze verify, in a root of its own that holds the units, the
 # system's own units they refer to, and zelnettest where the package puts
 # it (the check refuses a command that is not there). Any complaint fails,
-# also one that systemd-analyze itself lets pass.
+# also one that systemd-analyze itself lets pass. Then the service's own
+# command runs as systemd would run it, on a folder of the test's own.
 #   systemd_units.sh SOURCE_DIR ZELNETTEST
 # Exits 77 (skipped) where systemd-analyze is not installed.
 set -euo pipefail
@@ -35,5 +36,31 @@ complaints="$(systemd-analyze verify --root="$root" \
 }
 if [[ -n "$complaints" ]]; then
   echo "$complaints"
+  exit 1
+fi
+
+# The service's command as systemd would run it for a folder, with the
+# textfile folder moved into the test's own: the options are zelnettest's,
+# the run writes the metrics file and passes on a healthy folder.
+folder="$root/site share"
+mkdir -p "$folder" "$root/textfile"
+command="$(sed -n '/^ExecStart=/,/[^\\]$/p' \
+  "$source_dir/docs/monitoring/zelnettest-verify@.service" |
+  sed 's/\\$//; s/^ExecStart=//' | tr '\n' ' ')"
+command="${command//\/usr\/bin\/zelnettest/$zelnettest}"
+command="${command//\/var\/lib\/prometheus\/node-exporter/$root/textfile}"
+command="${command//%i/$(systemd-escape --path "$folder")}"
+command="${command//%f/$folder}"
+eval "set -- $command"
+if ! "$@" >"$root/run.out" 2>&1; then
+  echo "the service's command failed: $*"
+  cat "$root/run.out"
+  exit 1
+fi
+metrics=("$root"/textfile/zelnettest-*.prom)
+if [[ ! -s "${metrics[0]}" ]] ||
+    ! grep -q '^zelnettest_run_verdict{test="verify",.*verdict="intact"} 0$' \
+      "${metrics[0]}"; then
+  echo "the service's run left no intact result in ${metrics[0]}"
   exit 1
 fi
