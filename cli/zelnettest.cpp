@@ -362,6 +362,21 @@ int WriteMetrics(cli::RunReport& report, netwrite::FileApi& api,
   return kExitUncaught;
 }
 
+// Finishes the run's time limit when it goes out of scope, also when an
+// exception leaves.
+class FinishedAtEnd {
+ public:
+  explicit FinishedAtEnd(cli::RunDeadline* deadline) : deadline_(deadline) {}
+  ~FinishedAtEnd() {
+    if (deadline_ != nullptr) deadline_->Finish();
+  }
+  FinishedAtEnd(const FinishedAtEnd&) = delete;
+  FinishedAtEnd& operator=(const FinishedAtEnd&) = delete;
+
+ private:
+  cli::RunDeadline* deadline_;
+};
+
 // Runs the chosen test and what comes after it: summary, chart, output,
 // metrics; returns the exit status. `message` says why a run ended
 // unexpectedly, after the log's last lines.
@@ -370,22 +385,25 @@ int RunAndReport(const Options& options, netwrite::FileApi& api,
                  cli::SerialListener& listener, cli::RunDeadline* deadline,
                  std::string& message) {
   try {
-    // Another run's files are left alone: the run stops before its first
-    // creation, or at a creation that finds a file held.
-    if (netwrite::TestFilesHeldElsewhere(
-            api, netwrite::NetworkPath(api, path_text))) {
-      throw cli::FolderHeld();
+    {
+      // However the run leaves this block, its end is its own from then on
+      // (unless the time limit came first): everything that may hang with
+      // the share happens inside.
+      const FinishedAtEnd finished(deadline);
+      // Another run's files are left alone: the run stops before its first
+      // creation, or at a creation that finds a file held.
+      if (netwrite::TestFilesHeldElsewhere(
+              api, netwrite::NetworkPath(api, path_text))) {
+        throw cli::FolderHeld();
+      }
+      RunChosenTest(options.test, path_text, api, listener);
+      report.DescribeFolder();
     }
-    RunChosenTest(options.test, path_text, api, listener);
-    report.DescribeFolder();
-    // From here on the run's end is its own: the time limit has let go.
-    if (deadline != nullptr) deadline->Finish();
     if (const std::string reason = report.Finish(); !reason.empty()) {
       message = FileMessage(api, "write", "chart", options.plot, reason);
       return kExitUncaught;
     }
   } catch (const cli::FolderHeld&) {
-    if (deadline != nullptr) deadline->Finish();
     message = "another run holds the test files in '" +
               Shown(api, options.folder) + "'; nothing was tested";
     // A failed output is said when the output is finished.
