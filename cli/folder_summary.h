@@ -25,10 +25,16 @@ std::string FolderContextJson(const netwrite::FolderContext& context,
                               netwrite::FileApi& api,
                               const std::u16string& folder);
 
-// Asks the system about the folder given as the path text and prints the
-// line (or, in the JSON form, the object).
+// What the system tells about the folder given as the path text. Asks the
+// folder itself, so it can hang with the folder's share.
+netwrite::FolderContext DescribeFolder(netwrite::FileApi& api,
+                                       const std::u16string& folder);
+
+// Prints the line (or, in the JSON form, the object) for the folder given
+// as the path text.
 void PrintFolderContext(SummaryPrinter& printer, netwrite::FileApi& api,
-                        const std::u16string& folder);
+                        const std::u16string& folder,
+                        const netwrite::FolderContext& context);
 
 }  // namespace cli
 

@@ -1,9 +1,12 @@
 #include "cli/run_report.h"
 
 #include <utility>
+#include <variant>
 
 #include "cli/exit_status.h"
 #include "cli/folder_summary.h"
+#include "cli/json_fields.h"
+#include "cli/run_metrics.h"
 #include "cli/summary_format.h"
 #include "cli/svg_plot.h"
 #include "cli/verify_summary.h"
@@ -13,13 +16,37 @@ namespace cli {
 
 RunReport::RunReport(SummaryPrinter& printer, netwrite::FileApi& api,
                      ReportOptions options)
-    : printer_(printer), api_(api), options_(std::move(options)) {
-  if (!options_.quiet) renderer_.emplace(printer, api);
+    : printer_(printer),
+      api_(api),
+      options_(std::move(options)),
+      last_line_(options_.quiet ? nullptr : &printer),
+      renderer_(last_line_, api),
+      started_(std::chrono::steady_clock::now()) {}
+
+void RunReport::LastLineSink::Remember(const std::u16string& text) {
+  if (!text.empty()) last_ = text;
+}
+
+void RunReport::LastLineSink::AddLog(const std::u16string& text, bool indented,
+                                     bool error) {
+  Remember(text);
+  if (printer_ != nullptr) printer_->AddLog(text, indented, error);
+}
+
+void RunReport::LastLineSink::AddTimedLog(const std::u16string& text,
+                                          bool indented, bool error,
+                                          std::chrono::nanoseconds elapsed) {
+  Remember(text);
+  if (printer_ != nullptr) {
+    printer_->AddTimedLog(text, indented, error, elapsed);
+  }
 }
 
 void RunReport::OnEvent(const netwrite::RunEvent& event) {
   tally_.OnEvent(event);
-  if (renderer_) renderer_->OnEvent(event);
+  renderer_.OnEvent(event);
+  const auto* creation = std::get_if<netwrite::Creation>(&event);
+  if (creation != nullptr && creation->held_elsewhere) throw FolderHeld();
 }
 
 std::vector<std::string> RunReport::TestFileNames() {
@@ -36,6 +63,27 @@ std::string RunReport::OpenPlot() {
   return chart_.Open(options_.plot_path, TestFileNames());
 }
 
+std::string RunReport::OpenMetrics() {
+  if (options_.metrics_path.empty()) return std::string();
+  return metrics_.Open(options_.metrics_path, TestFileNames());
+}
+
+std::string RunReport::WriteMetrics(bool timed_out, int exit_status) {
+  if (!metrics_.is_open()) return std::string();
+  RunEnd end;
+  end.test = options_.test;
+  end.folder = options_.folder;
+  end.timed_out = timed_out;
+  end.duration = std::chrono::steady_clock::now() - started_;
+  end.ended = std::chrono::system_clock::now();
+  end.exit_status = exit_status;
+  return metrics_.Commit(RunMetrics(tally_, end));
+}
+
+void RunReport::DescribeFolder() {
+  folder_context_ = cli::DescribeFolder(api_, options_.folder);
+}
+
 std::string RunReport::Finish() {
   PrintSummary(printer_, tally_, options_.folder,
                /*after_log=*/!options_.quiet, api_);
@@ -44,16 +92,42 @@ std::string RunReport::Finish() {
       !view.empty() && !printer_.json()) {
     printer_.AddSummary(view, false, std::string());
   }
-  PrintFolderContext(printer_, api_, options_.folder);
-  if (printer_.json()) {
-    printer_.AddSummary(
-        u"", false,
-        ResultJson(tally_, options_.folder, ExitStatusFor(tally_.verdict())));
-  }
+  if (!folder_context_) DescribeFolder();
+  PrintFolderContext(printer_, api_, options_.folder, *folder_context_);
+  PrintResult(tally_.verdict(), ExitStatusFor(tally_.verdict()));
   if (!chart_.is_open()) return std::string();
   return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder));
 }
 
-void RunReport::Abandon() { chart_.Discard(); }
+void RunReport::FinishTimedOut(const std::string& limit) {
+  chart_.Discard();
+  PrintSummary(printer_, tally_, options_.folder,
+               /*after_log=*/!options_.quiet, api_);
+  const std::u16string limit_text = api_.Widen(limit);
+  printer_.AddSummary(u"Summary: timed out after " + limit_text +
+                          u"; the run stood at: " + last_line_.last(),
+                      /*failed=*/true,
+                      "{\"timeout\": {\"limit\": " + JsonText(limit_text) +
+                          ", \"last_line\": " + JsonText(last_line_.last()) +
+                          "}}");
+  PrintResult(netwrite::Verdict::kTimedOut, kExitTimedOut);
+}
+
+void RunReport::FinishHeld() {
+  chart_.Discard();
+  PrintResult(netwrite::Verdict::kUntested, kExitFolderHeld);
+}
+
+void RunReport::PrintResult(netwrite::Verdict verdict, int exit_status) {
+  if (!printer_.json()) return;
+  printer_.AddSummary(
+      u"", false,
+      ResultJson(options_.test, tally_, options_.folder, verdict, exit_status));
+}
+
+void RunReport::Abandon() {
+  chart_.Discard();
+  metrics_.Discard();
+}
 
 }  // namespace cli

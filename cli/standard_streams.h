@@ -49,9 +49,11 @@ void TakeTerminationSignals();
 int TakenTerminationSignal();
 [[noreturn]] void EndBySignal(int signal_number);
 
-// A file that ending by a signal removes first (a chart not yet complete),
-// or nullptr for none. The name must stay valid until it is replaced.
+// A file that ending by a signal removes first (a chart or a metrics file
+// not yet complete; two at most), until KeepWhenEndedBySignal forgets it.
+// The name must stay valid until then.
 void RemoveWhenEndedBySignal(const char* path);
+void KeepWhenEndedBySignal(const char* path);
 
 }  // namespace cli
 

@@ -26,17 +26,20 @@ void OpenOnNullDevice(int fd) {
 }
 
 volatile std::sig_atomic_t taken_signal = 0;
-std::atomic<const char*> file_to_remove{nullptr};
+// The chart and the metrics file.
+std::atomic<const char*> files_to_remove[2] = {nullptr, nullptr};
 
-void RemoveUnfinishedFile() {
-  if (const char* path = file_to_remove.load()) ::unlink(path);
+void RemoveUnfinishedFiles() {
+  for (std::atomic<const char*>& file : files_to_remove) {
+    if (const char* path = file.load()) ::unlink(path);
+  }
 }
 
 // Only async-signal-safe calls from here on. The process-directed kill
 // reaches the output's thread, the only one that does not hold the
 // termination signals, even while it is blocked in a write.
 void EndNowBy(int signal_number) {
-  RemoveUnfinishedFile();
+  RemoveUnfinishedFiles();
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -133,10 +136,22 @@ void TakeTerminationSignals() {
 
 int TakenTerminationSignal() { return taken_signal; }
 
-void RemoveWhenEndedBySignal(const char* path) { file_to_remove.store(path); }
+void RemoveWhenEndedBySignal(const char* path) {
+  for (std::atomic<const char*>& file : files_to_remove) {
+    const char* none = nullptr;
+    if (file.compare_exchange_strong(none, path)) return;
+  }
+}
+
+void KeepWhenEndedBySignal(const char* path) {
+  for (std::atomic<const char*>& file : files_to_remove) {
+    const char* expected = path;
+    file.compare_exchange_strong(expected, nullptr);
+  }
+}
 
 void EndBySignal(int signal_number) {
-  RemoveUnfinishedFile();
+  RemoveUnfinishedFiles();
   std::signal(signal_number, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);

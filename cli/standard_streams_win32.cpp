@@ -60,5 +60,6 @@ void TakeTerminationSignals() {}
 int TakenTerminationSignal() { return 0; }
 void EndBySignal(int signal_number) { std::_Exit(128 + signal_number); }
 void RemoveWhenEndedBySignal(const char*) {}
+void KeepWhenEndedBySignal(const char*) {}
 
 }  // namespace cli

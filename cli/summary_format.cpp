@@ -259,13 +259,14 @@ std::u16string UtcText(netwrite::SystemTime time) {
   return std::u16string(text, text + std::strlen(text));
 }
 
-std::string ResultJson(const netwrite::RunTally& tally,
-                       const std::u16string& folder, int exit_status) {
+std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
+                       const std::u16string& folder, netwrite::Verdict verdict,
+                       int exit_status) {
   const auto time = [](const std::optional<netwrite::SystemTime>& at) {
     return at ? JsonText(UtcText(*at)) : std::string("null");
   };
   std::string json = "{\"result\": {\"test\": \"";
-  json += netwrite::TestName(tally.test());
+  json += netwrite::TestName(test);
   json += '"';
   json += JsonField("folder", JsonText(folder));
   json += JsonField("run_id",
@@ -274,9 +275,8 @@ std::string ResultJson(const netwrite::RunTally& tally,
                         : "\"" + netwrite::RunIdText(tally.run_id()) + "\"");
   json += JsonField("started", time(tally.started()));
   json += JsonField("ended", time(tally.ended()));
-  json +=
-      JsonField("verdict", std::string("\"") +
-                               netwrite::VerdictName(tally.verdict()) + '"');
+  json += JsonField("verdict",
+                    std::string("\"") + netwrite::VerdictName(verdict) + '"');
   json += JsonField("exit_status", std::to_string(exit_status));
   return json + "}}";
 }

@@ -56,10 +56,13 @@ std::string VerdictJson(const netwrite::FileTally& file,
 std::u16string UtcText(netwrite::SystemTime time);
 
 // {"result": {...}}: the run as a whole, the last object of its output:
-// test, folder, run_id (verify; else null), started, ended, verdict and
-// exit_status.
-std::string ResultJson(const netwrite::RunTally& tally,
-                       const std::u16string& folder, int exit_status);
+// test, folder, run_id (verify; else null), started, ended (null for a run
+// that did not end), verdict and exit_status. The test and the verdict are
+// given: a run stopped before it began has no test in its tally, and one
+// that timed out has its verdict from the time limit.
+std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
+                       const std::u16string& folder, netwrite::Verdict verdict,
+                       int exit_status);
 
 // Prints the summary after the log: a blank line first when the log was
 // printed above it (not in the JSON form), then for verify the run's id and

@@ -1,15 +1,18 @@
 // zelnettest: the write test and the limit test without a window, and the
 // verify test, which reads back what it wrote.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
-//              [--settle DURATION] write|limit|verify FOLDER
+//              [--settle DURATION] [--metrics FILE.prom]
+//              [--timeout DURATION] write|limit|verify FOLDER
 // Every log line reaches standard output promptly (see live_output.h), and
-// a summary line per test file follows the log. Exit status: 0 when no
-// error line was logged, 1 when one was, 2 for a usage error (also a chart
-// file that cannot be created), 3 when an exception that the tests do not
-// catch ended the run (or the chart could not be written), 4 when standard
-// output could not be written (the run then stops at its next line, since
-// nobody would see its result, unless a chart is wanted: the run then goes
-// on to its end and the chart is kept).
+// a summary line per test file follows the log. Exit status: 0 when every
+// file passed (verify: intact), 1 when a step failed or data was lost, 2 for
+// a usage error (also a chart or metrics file that cannot be created), 3
+// when an exception that the tests do not catch ended the run (or the chart
+// or the metrics file could not be written), 4 when standard output could
+// not be written (the run then stops at its next line, since nobody would
+// see its result, unless a chart or a metrics file is wanted: the run then
+// goes on to its end and they are kept), 5 when the run was not over by its
+// --timeout, 6 when another run holds the folder's test files.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +25,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/duration_option.h"
+#include "cli/duration.h"
 #include "cli/exit_status.h"
 #include "cli/folder_summary.h"
 #include "cli/live_output.h"
 #include "cli/printer.h"
+#include "cli/run_deadline.h"
 #include "cli/run_report.h"
 #include "cli/standard_streams.h"
 #include "netwrite/limit_run.h"
@@ -73,23 +77,39 @@ constexpr char kUsage[] =
     "  --plot=FILE   write a chart of each write's time and throughput by\n"
     "                block size to FILE, an SVG picture (also --plot FILE);\n"
     "                write and limit only\n"
+    "  --metrics=FILE  when the run ends (also by --timeout), write its\n"
+    "                verdicts and figures to FILE in the Prometheus text\n"
+    "                format, whole or not at all, for the node exporter's or\n"
+    "                the Windows exporter's textfile collector (also\n"
+    "                --metrics FILE)\n"
+    "  --timeout=DURATION  end a run that is not over after DURATION (90s,\n"
+    "                10m, 1h30m; a bare number is seconds) with verdict\n"
+    "                timed_out: the summary says where it stood, the metrics\n"
+    "                file is written (also --timeout DURATION)\n"
     "  -q, --quiet   print only the summary, one line per test file\n"
     "  --settle=DURATION  verify only: wait DURATION (20s, 500ms, 2m; a bare\n"
-    "                number is seconds) after each file's close before it\n"
-    "                is read back, so that a client that uploads after the\n"
-    "                close (WebDAV, any client with a cache of its own) has\n"
-    "                done so or failed (also --settle DURATION)\n"
+    "                number is seconds) after each file's close before it is\n"
+    "                read back, so that a client that uploads after the close\n"
+    "                (WebDAV, any client with a cache of its own) has done so\n"
+    "                or failed (also --settle DURATION)\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  no error line was logged\n"
-    "  1  an error line was logged (verify: data was lost or a step failed)\n"
+    "  0  every file passed (verify: intact)\n"
+    "  1  a step failed or data was lost\n"
     "  2  usage error\n"
     "  3  an unexpected error ended the run\n"
-    "  4  standard output could not be written\n";
+    "  4  standard output could not be written\n"
+    "  5  the run was not over by its --timeout\n"
+    "  6  another run holds the folder's test files (nothing was tested)\n";
 
 enum class Colour { kAuto, kAlways, kNever };
+
+// Longer waits are taken for typing errors: a day for --settle, a year for
+// --timeout.
+constexpr std::chrono::hours kLongestSettle{24};
+constexpr std::chrono::hours kLongestTimeout{366 * 24};
 using netwrite::TestKind;
 
 struct Options {
@@ -100,6 +120,9 @@ struct Options {
   bool quiet = false;
   std::string plot;
   std::optional<std::chrono::milliseconds> settle;
+  std::string metrics;  // empty: no metrics file
+  std::optional<std::chrono::milliseconds> timeout;
+  std::string timeout_text;  // as given
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -197,16 +220,32 @@ std::string WithoutStrayQuote(netwrite::FileApi& api, std::string folder) {
   return folder;
 }
 
-int InvalidDuration(netwrite::FileApi& api, std::string_view text) {
-  return UsageError("invalid --settle DURATION '" + Shown(api, text) +
-                    "' (a whole number with ms, s, m or h, at most 24h)");
-}
-
 std::optional<Colour> ParseColour(std::string_view when) {
   if (when == "auto") return Colour::kAuto;
   if (when == "always") return Colour::kAlways;
   if (when == "never") return Colour::kNever;
   return std::nullopt;
+}
+
+// An option that takes a value, as given.
+struct OptionWithValue {
+  bool given = false;    // argv[i] is the option
+  bool missing = false;  // it ended the arguments without its value
+  std::string_view value;
+};
+
+// Whether argv[i] is the option `name`, given as "NAME=VALUE" or as "NAME
+// VALUE" (i then moves past the value), and its value.
+OptionWithValue OptionValue(std::string_view name, int argc, char** argv,
+                            int& i) {
+  const std::string_view arg = argv[i];
+  if (arg.size() > name.size() && arg.rfind(name, 0) == 0 &&
+      arg[name.size()] == '=') {
+    return {true, false, arg.substr(name.size() + 1)};
+  }
+  if (arg != name) return {};
+  if (i + 1 == argc) return {true, true, {}};
+  return {true, false, argv[++i]};
 }
 
 // Parses the arguments; returns an exit status when the program is done
@@ -234,21 +273,40 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       options.json = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
-    } else if (arg.rfind("--plot=", 0) == 0) {
-      options.plot = arg.substr(7);
-      if (options.plot.empty()) return UsageError("the chart FILE is empty");
-    } else if (arg == "--plot") {
-      if (++i == argc) return UsageError("--plot needs a FILE");
-      options.plot = argv[i];
-      if (options.plot.empty()) return UsageError("the chart FILE is empty");
-    } else if (arg == "--settle" || arg.rfind("--settle=", 0) == 0) {
-      if (arg == "--settle" && ++i == argc) {
-        return UsageError("--settle needs a DURATION");
+    } else if (const OptionWithValue plot =
+                   OptionValue("--plot", argc, argv, i);
+               plot.given) {
+      if (plot.missing) return UsageError("--plot needs a FILE");
+      if (plot.value.empty()) return UsageError("the chart FILE is empty");
+      options.plot = plot.value;
+    } else if (const OptionWithValue settle =
+                   OptionValue("--settle", argc, argv, i);
+               settle.given) {
+      if (settle.missing) return UsageError("--settle needs a DURATION");
+      options.settle = cli::ParseDuration(settle.value, kLongestSettle);
+      if (!options.settle) {
+        return UsageError("invalid --settle DURATION '" +
+                          Shown(api, settle.value) +
+                          "' (a whole number with ms, s, m or h, at most "
+                          "24h)");
       }
-      const std::string_view text =
-          arg == "--settle" ? std::string_view(argv[i]) : arg.substr(9);
-      options.settle = cli::ParseDuration(text);
-      if (!options.settle) return InvalidDuration(api, text);
+    } else if (const OptionWithValue metrics =
+                   OptionValue("--metrics", argc, argv, i);
+               metrics.given) {
+      if (metrics.missing) return UsageError("--metrics needs a FILE");
+      if (metrics.value.empty()) return UsageError("the metrics FILE is empty");
+      options.metrics = metrics.value;
+    } else if (const OptionWithValue timeout =
+                   OptionValue("--timeout", argc, argv, i);
+               timeout.given) {
+      if (timeout.missing) return UsageError("--timeout needs a DURATION");
+      options.timeout = cli::ParseDuration(timeout.value, kLongestTimeout);
+      options.timeout_text = timeout.value;
+      if (!options.timeout || options.timeout->count() == 0) {
+        return UsageError("invalid --timeout value '" +
+                          Shown(api, timeout.value) +
+                          "' (for example 90s, 10m or 1h30m)");
+      }
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -303,19 +361,6 @@ cli::OutputForm FormFor(const Options& options) {
              : cli::OutputForm::kPlain;
 }
 
-// The folder as this system's shell takes it in a command that the summary
-// suggests: unquoted when nothing in it needs quoting.
-std::string ShellWord(const std::string& folder) {
-  const bool plain = folder.find_first_not_of(
-                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS"
-                         "TUVWXYZ0123456789_-+=.,:@%/") == std::string::npos;
-  if (plain) return folder;
-  if (kWindowsCommandLine) return "\"" + folder + "\"";
-  std::string quoted = "'";
-  for (const char c : folder) quoted += c == '\'' ? "'\\''" : std::string(1, c);
-  return quoted + "'";
-}
-
 cli::ReportOptions ReportOptionsFor(const Options& options,
                                     netwrite::FileApi& api,
                                     const std::u16string& folder) {
@@ -324,15 +369,16 @@ cli::ReportOptions ReportOptionsFor(const Options& options,
   report.folder = folder;
   report.quiet = options.quiet;
   report.plot_path = options.plot;
-  report.shell_folder = api.Widen(ShellWord(options.folder));
+  report.metrics_path = options.metrics;
+  report.shell_folder = api.Widen(CommandWord(options.folder));
   return report;
 }
 
-std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
-                             const Options& options,
-                             const std::string& reason) {
-  return std::string("cannot ") + what + " the chart file '" +
-         Shown(api, options.plot) + "': " + reason;
+std::string FileMessage(netwrite::FileApi& api, const char* what,
+                        const char* file, const std::string& path,
+                        const std::string& reason) {
+  return std::string("cannot ") + what + " the " + file + " file '" +
+         Shown(api, path) + "': " + reason;
 }
 
 // The chosen test's run, reporting to `listener`.
@@ -353,37 +399,6 @@ void RunChosenTest(const Options& options, const std::u16string& path_text,
   }
 }
 
-// Runs the chosen test, then its summary and chart; returns its exit
-// status, and the message of an error that ended it, which is said after
-// the log's last lines.
-int RunTest(const Options& options, netwrite::FileApi& api,
-            cli::LineOutput& out, std::string& message) {
-  cli::SummaryPrinter printer(out, FormFor(options));
-  // The folder takes the place of the path field's text.
-  const std::u16string path_text = api.Widen(options.folder);
-  cli::RunReport report(printer, api,
-                        ReportOptionsFor(options, api, path_text));
-  if (const std::string reason = report.OpenPlot(); !reason.empty()) {
-    message = ChartFileMessage(api, "create", options, reason);
-    return kExitUsage;
-  }
-  try {
-    RunChosenTest(options, path_text, api, report);
-    if (const std::string reason = report.Finish(); !reason.empty()) {
-      message = ChartFileMessage(api, "write", options, reason);
-      return kExitUncaught;
-    }
-  } catch (const cli::OutputFailed&) {
-    report.Abandon();
-    return kExitOutputFailed;  // said once, when the output is finished
-  } catch (const std::exception& e) {
-    report.Abandon();
-    message = Shown(api, e.what());
-    return kExitUncaught;
-  }
-  return cli::ExitStatusFor(report.tally().verdict());
-}
-
 // Delivers what is left of the output and closes it, then says the
 // message of an unexpected error, if any. A failed output is said on
 // standard error and gives its own status, unless an unexpected error
@@ -397,22 +412,146 @@ int FinishOutput(cli::LiveOutput& out, int status, const std::string& message) {
   return status == kExitUncaught ? status : kExitOutputFailed;
 }
 
+// Prints what comes after a run that ended otherwise than by its end; an
+// output that has failed is said, with its own status, when it is
+// finished.
+template <typename Print>
+void IgnoringOutputFailure(Print print) {
+  try {
+    print();
+  } catch (const cli::OutputFailed&) {
+  }
+}
+
+// Last of all, with the run's exit status: the metrics file. One that
+// cannot be written is said, and the status is that of an unexpected
+// error.
+int WriteMetrics(cli::RunReport& report, netwrite::FileApi& api,
+                 const Options& options, bool timed_out, int status) {
+  const std::string reason = report.WriteMetrics(timed_out, status);
+  if (reason.empty()) return status;
+  SayOnStandardError(
+      FileMessage(api, "write", "metrics", options.metrics, reason));
+  return kExitUncaught;
+}
+
+// Finishes the run's time limit when it goes out of scope, also when an
+// exception leaves.
+class FinishedAtEnd {
+ public:
+  explicit FinishedAtEnd(cli::RunDeadline* deadline) : deadline_(deadline) {}
+  ~FinishedAtEnd() {
+    if (deadline_ != nullptr) deadline_->Finish();
+  }
+  FinishedAtEnd(const FinishedAtEnd&) = delete;
+  FinishedAtEnd& operator=(const FinishedAtEnd&) = delete;
+
+ private:
+  cli::RunDeadline* deadline_;
+};
+
+// Runs the chosen test and what comes after it: summary, chart, output,
+// metrics; returns the exit status. `message` says why a run ended
+// unexpectedly, after the log's last lines.
+int RunAndReport(const Options& options, netwrite::FileApi& api,
+                 const std::u16string& path_text, cli::RunReport& report,
+                 cli::SerialListener& listener, cli::RunDeadline* deadline,
+                 std::string& message) {
+  try {
+    {
+      // However the run leaves this block, its end is its own from then on
+      // (unless the time limit came first): everything that may hang with
+      // the share happens inside.
+      const FinishedAtEnd finished(deadline);
+      // Another run's files are left alone: the run stops before its first
+      // creation, or at a creation that finds a file held.
+      if (netwrite::TestFilesHeldElsewhere(
+              api, netwrite::NetworkPath(api, path_text))) {
+        throw cli::FolderHeld();
+      }
+      RunChosenTest(options, path_text, api, listener);
+      report.DescribeFolder();
+    }
+    if (const std::string reason = report.Finish(); !reason.empty()) {
+      message = FileMessage(api, "write", "chart", options.plot, reason);
+      return kExitUncaught;
+    }
+  } catch (const cli::FolderHeld&) {
+    message = "another run holds the test files in '" +
+              Shown(api, options.folder) + "'; nothing was tested";
+    // A failed output is said when the output is finished.
+    IgnoringOutputFailure([&] { report.FinishHeld(); });
+    return cli::kExitFolderHeld;
+  } catch (const cli::OutputFailed&) {
+    report.Abandon();
+    return kExitOutputFailed;  // said once, when the output is finished
+  } catch (const std::exception& e) {
+    report.Abandon();
+    message = Shown(api, e.what());
+    return kExitUncaught;
+  }
+  return cli::ExitStatusFor(report.tally().verdict());
+}
+
+// Runs the chosen test, then its summary, chart, output and metrics file;
+// returns its exit status. With a time limit, a run that is not over by
+// then is ended from the limit's own thread: the summary of where it
+// stood, the output and the metrics file, then the process ends with
+// kExitTimedOut, whether or not the run's thread is still held by a file
+// call.
+int RunTest(const Options& options, netwrite::FileApi& api,
+            cli::LiveOutput& out) {
+  cli::SummaryPrinter printer(out, FormFor(options));
+  // The folder takes the place of the path field's text.
+  const std::u16string path_text = api.Widen(options.folder);
+  cli::RunReport report(printer, api, ReportOptionsFor(options, api, path_text));
+  if (const std::string reason = report.OpenPlot(); !reason.empty()) {
+    return FinishOutput(
+        out, kExitUsage,
+        FileMessage(api, "create", "chart", options.plot, reason));
+  }
+  if (const std::string reason = report.OpenMetrics(); !reason.empty()) {
+    return FinishOutput(
+        out, kExitUsage,
+        FileMessage(api, "create", "metrics", options.metrics, reason));
+  }
+  cli::SerialListener listener(report);
+  std::optional<cli::RunDeadline> deadline;
+  if (options.timeout) {
+    deadline.emplace(*options.timeout, [&] {
+      listener.Seal();
+      IgnoringOutputFailure(
+          [&] { report.FinishTimedOut(options.timeout_text); });
+      const int status = FinishOutput(
+          out, cli::kExitTimedOut, "timed out after " + options.timeout_text);
+      std::_Exit(WriteMetrics(report, api, options, true, status));
+    });
+  }
+  std::string message;
+  const int status = RunAndReport(options, api, path_text, report, listener,
+                                  deadline ? &*deadline : nullptr, message);
+  return WriteMetrics(report, api, options, false,
+                      FinishOutput(out, status, message));
+}
+
 // Parses the arguments and runs the test through the started output.
 int ParseAndRun(int argc, char** argv, netwrite::FileApi& api,
                 cli::LiveOutput& out) {
   Options options;
-  std::string message;
-  int status;
+  std::optional<int> done;
   try {
-    const std::optional<int> done = Parse(argc, argv, api, out, options);
-    // The chart shows the run's result even when standard output cannot:
-    // the run then goes on to its end, and the chart is kept.
-    if (!options.plot.empty()) out.KeepRunningAfterFailure();
-    status = done ? *done : RunTest(options, api, out, message);
+    done = Parse(argc, argv, api, out, options);
   } catch (const cli::OutputFailed&) {
-    status = kExitOutputFailed;  // help or version into a closed output
+    done = kExitOutputFailed;  // help or version into a closed output
   }
-  return FinishOutput(out, status, message);
+  if (done) return FinishOutput(out, *done, std::string());
+  // The chart and the metrics file show the run's result even when
+  // standard output cannot: the run then goes on to its end, and they are
+  // kept.
+  if (!options.plot.empty() || !options.metrics.empty()) {
+    out.KeepRunningAfterFailure();
+  }
+  return RunTest(options, api, out);
 }
 
 }  // namespace

@@ -60,6 +60,19 @@ std::string TestFileName(const std::string& network_path, int file_index) {
   return network_path + "zeltest" + std::to_string(file_index) + ".txt";
 }
 
+bool TestFilesHeldElsewhere(FileApi& api, const std::string& network_path) {
+  for (int index = 0; index < kTestFileCount; ++index) {
+    const OpenResult probe =
+        api.OpenExclusiveRead(TestFileName(network_path, index));
+    if (IsUsable(probe.handle)) {
+      api.Close(probe.handle);
+    } else if (api.IsHeldElsewhere(probe.error_code)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::chrono::nanoseconds Since(Clock::time_point start) {
   return Clock::now() - start;
 }

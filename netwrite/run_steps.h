@@ -24,6 +24,12 @@ std::string NetworkPath(FileApi& api, std::u16string_view path_text);
 // network path + "zeltest" + index + ".txt".
 std::string TestFileName(const std::string& network_path, int file_index);
 
+// Whether another run (or another program) holds one of the folder's test
+// files now: the exclusive read-only open of a file that exists is refused
+// as held elsewhere. Touches no test file: each one that is there is only
+// opened read-only and closed again, never created, emptied or written.
+bool TestFilesHeldElsewhere(FileApi& api, const std::string& network_path);
+
 // File index 1 is opened without the system's caching.
 inline bool IsUnbuffered(int file_index) { return file_index == 1; }
 

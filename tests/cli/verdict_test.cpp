@@ -1,7 +1,8 @@
 // One rule for "failed": the fake file layer fails each step of each test
 // in turn, and the run's verdict, its exit status and its red log lines
 // must tell the same story: exit status 1 exactly when a red line was
-// logged and a verdict is not passed or intact.
+// logged and a verdict is not passed or intact (6 when another run held the
+// file, which stops the run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,19 +134,25 @@ Outcome RunWithFault(TestKind test, const Fault& fault) {
   options.test = test;
   options.folder = u"f";
   cli::RunReport report(printer, api, options);
-  switch (test) {
-    case TestKind::kWrite:
-      netwrite::WriteRun(report, api).Run(u"f");
-      break;
-    case TestKind::kLimit:
-      netwrite::LimitRun(report, api).Run(u"f");
-      break;
-    case TestKind::kVerify:
-      netwrite::RunVerifyTest(u"f", api, report);
-      break;
+  // A file that another run holds stops the run there (exit status 6).
+  int exit_status = -1;
+  try {
+    switch (test) {
+      case TestKind::kWrite:
+        netwrite::WriteRun(report, api).Run(u"f");
+        break;
+      case TestKind::kLimit:
+        netwrite::LimitRun(report, api).Run(u"f");
+        break;
+      case TestKind::kVerify:
+        netwrite::RunVerifyTest(u"f", api, report);
+        break;
+    }
+    exit_status = cli::ExitStatusFor(report.tally().verdict());
+  } catch (const cli::FolderHeld&) {
+    exit_status = cli::kExitFolderHeld;
   }
-  Outcome outcome{report.tally().verdict(),
-                  cli::ExitStatusFor(report.tally().verdict()), 0};
+  Outcome outcome{report.tally().verdict(), exit_status, 0};
   std::istringstream lines(out.text);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("{\"text\": ", 0) == 0 &&
@@ -176,7 +183,8 @@ TEST_P(VerdictTest, ExitStatusRedLinesAndVerdictAgree) {
   EXPECT_EQ(outcome.verdict, GetParam().expected)
       << netwrite::VerdictName(outcome.verdict);
   const bool good = netwrite::IsGood(outcome.verdict);
-  EXPECT_EQ(outcome.exit_status, good ? 0 : 1);
+  const bool held = std::string(GetParam().fault) == "create_held";
+  EXPECT_EQ(outcome.exit_status, good ? 0 : held ? 6 : 1);
   EXPECT_EQ(outcome.red_lines > 0, !good) << outcome.red_lines;
 }
 

@@ -19,6 +19,7 @@
 #include "expected_logs.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/system/file_api_posix.h"
+#include "netwrite/run_steps.h"
 #include "netwrite/write_run.h"
 #include "recording_sink.h"
 #include "tests/support/child_process.h"
@@ -195,6 +196,28 @@ TEST_F(RealFolderTest, FileHeldByAnotherProcessIsNeitherEmptiedNorWritten) {
                                     "\". Device or resource busy")};
   Append(expected, WrittenFile(1));
   EXPECT_EQ(sink_.lines, expected);
+  EXPECT_EQ(ReadFile(held_path), "another run's data");
+}
+
+// Before a run, another run's hold on either test file is seen, and the
+// look touches nothing: no file is created, emptied or written.
+TEST_F(RealFolderTest, HeldTestFileIsSeenWithoutTouchingAnyFile) {
+  const std::string network_path = dir_.string() + "/";
+  EXPECT_FALSE(netwrite::TestFilesHeldElsewhere(api_, network_path));
+  EXPECT_TRUE(fs::is_empty(dir_));
+
+  const fs::path free_path = dir_ / "zeltest0.txt";
+  const fs::path held_path = dir_ / "zeltest1.txt";
+  WriteFile(free_path, "an earlier run's data");
+  WriteFile(held_path, "another run's data");
+  EXPECT_FALSE(netwrite::TestFilesHeldElsewhere(api_, network_path));
+  {
+    HeldFile holder(held_path);
+    ASSERT_TRUE(holder.held());
+    EXPECT_TRUE(netwrite::TestFilesHeldElsewhere(api_, network_path));
+  }
+  EXPECT_FALSE(netwrite::TestFilesHeldElsewhere(api_, network_path));
+  EXPECT_EQ(ReadFile(free_path), "an earlier run's data");
   EXPECT_EQ(ReadFile(held_path), "another run's data");
 }
 

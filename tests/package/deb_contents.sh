@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the Debian package (made by build_deb.sh) carries what a
 # Debian user looks for: both programs, their man pages gzipped, the
-# copyright file and the changelog of this version, and a dependency on
-# everything the window needs to start.
+# copyright file and the changelog of this version, the monitoring
+# examples, and a dependency on everything the window needs to start.
 #   deb_contents.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir="$1"
@@ -26,7 +26,10 @@ doc=./usr/share/doc/zel-network-test
 for path in ./usr/bin/zelnettest ./usr/bin/ZELNetworkTest \
     ./usr/share/man/man1/zelnettest.1.gz \
     ./usr/share/man/man1/ZELNetworkTest.1.gz \
-    "$doc/copyright" "$doc/changelog.gz"; do
+    "$doc/copyright" "$doc/changelog.gz" \
+    "$doc/examples/zelnettest-alerts.yml" \
+    "$doc/examples/zelnettest-verify@.service" \
+    "$doc/examples/zelnettest-verify@.timer"; do
   if ! grep -qxF "$path" <<<"$listing"; then
     fail "missing from the package: $path"
   fi

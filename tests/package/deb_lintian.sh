@@ -42,7 +42,7 @@ while IFS= read -r line; do
       fi
       ;;
   esac
-done <"$overrides"
+done < <([[ -f "$overrides" ]] && cat "$overrides")
 if ((status == 0)); then
   echo "lintian: no tag on ${deb[0]##*/}"
 fi

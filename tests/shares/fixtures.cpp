@@ -427,6 +427,7 @@ SambaServer::SambaServer(const std::string& folder,
                       "--debug-stdout", "-s", config},
                      output);
   problem_ = AwaitListening(pid_, port_, "smbd", output);
+  if (!problem_.empty()) Stop();
 }
 
 SambaServer::~SambaServer() {
@@ -597,6 +598,47 @@ DamagingMount::DamagingMount(const std::string& mode, std::string backing,
 
 DamagingMount::~DamagingMount() {
   StopFuseMount(pid_, mount_point_, "damaging_fs");
+}
+
+NodeExporter::NodeExporter(const std::string& textfile_folder,
+                           const std::string& log_path)
+    : log_path_(log_path) {
+  if (!HaveCommand("prometheus-node-exporter")) {
+    problem_ =
+        "prometheus-node-exporter is not installed (see "
+        "scripts/debian-packages-monitoring)";
+    return;
+  }
+  port_ = FreeLocalPort(9100);
+  if (port_ < 0) {
+    problem_ = "no free TCP port on 127.0.0.1";
+    return;
+  }
+  const std::string address = "127.0.0.1:" + std::to_string(port_);
+  pid_ = SpawnServer(
+      {"prometheus-node-exporter", "--web.listen-address=" + address,
+       "--collector.disable-defaults", "--collector.textfile",
+       "--collector.textfile.directory=" + textfile_folder},
+      log_path_);
+  problem_ = AwaitListening(pid_, port_, "prometheus-node-exporter", log_path_);
+}
+
+NodeExporter::~NodeExporter() {
+  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
+    ADD_FAILURE() << "prometheus-node-exporter (process group " << pid_
+                  << ") did not end";
+  }
+}
+
+std::string NodeExporter::Scrape() const {
+  std::string problem;
+  const std::optional<std::string> body = HttpGet(port_, "/metrics", problem);
+  if (!body) {
+    ADD_FAILURE() << "scraping the node exporter: " << problem << "\n"
+                  << Tail(log_path_);
+    return "";
+  }
+  return *body;
 }
 
 FileHolder::FileHolder(const std::string& path) {

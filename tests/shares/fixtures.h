@@ -225,6 +225,29 @@ class DamagingMount {
   std::string problem_;
 };
 
+// prometheus-node-exporter on 127.0.0.1, on a free port, with only its
+// textfile collector, serving the *.prom files of `textfile_folder` as a
+// monitored machine's exporter serves zelnettest's metrics files.
+class NodeExporter {
+ public:
+  // Its output goes to `log_path`.
+  NodeExporter(const std::string& textfile_folder, const std::string& log_path);
+  ~NodeExporter();
+  NodeExporter(const NodeExporter&) = delete;
+  NodeExporter& operator=(const NodeExporter&) = delete;
+
+  // GET /metrics: what a Prometheus server would scrape, or "" (with a
+  // test failure) when the exporter does not answer with it.
+  std::string Scrape() const;
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string log_path_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+  std::string problem_;
+};
+
 // A child process that holds a file open with the exclusive lock that the
 // tool itself takes, until the holder is destroyed.
 class FileHolder {

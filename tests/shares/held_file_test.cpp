@@ -1,6 +1,7 @@
 // A test file that another process holds open with the same exclusive lock
-// the tool takes: the creation is refused, the file is neither emptied nor
-// written, and the other test file goes ahead.
+// the tool takes (another run of the same folder): the run says so and ends
+// with exit status 6 before it begins, and touches no test file: the held
+// one keeps its content, the other one is not created.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,17 +10,10 @@
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
-#include "tests/support/expected_log.h"
 
 namespace shares {
 
-using zel_test::ExpectedLog;
-using zel_test::kLimitBlocks;
-using zel_test::SameLog;
-
 namespace {
-
-const std::string kBusyText = "Device or resource busy";
 
 struct HeldCase {
   const char* name;
@@ -52,7 +46,7 @@ class HeldFileTest : public ShareTest,
   std::string real_folder_;  // where the files really are
 };
 
-TEST_P(HeldFileTest, CreationRefusedAndTheFileKeptAsItWas) {
+TEST_P(HeldFileTest, RunEndsBeforeItTouchesAnyTestFile) {
   std::string content;
   for (int i = 0; i < 100; ++i) content += "held by another process\n";
   ASSERT_TRUE(WriteFile(real_folder_ + "/zeltest0.txt", content, 0666));
@@ -63,29 +57,25 @@ TEST_P(HeldFileTest, CreationRefusedAndTheFileKeptAsItWas) {
     run = RunZelnettest(GetParam().test, folder_);
   }
 
-  const bool write = std::string(GetParam().test) == "write";
-  ExpectedLog expected;
-  expected.NotCreated(0, "Error 16: " + kBusyText);
-  if (write) expected.SizeOpenFailed(folder_ + "/zeltest0.txt", kBusyText);
-  expected.Created(1);
-  if (write) {
-    expected.AllWriteBlocks().SizeConsistent();
-  } else {
-    expected.LimitBlocksUpTo(kLimitBlocks);
-  }
-  EXPECT_TRUE(SameLog(run->lines, expected.lines()));
-  EXPECT_EQ(run->exit_code, 1);
+  EXPECT_EQ(run->exit_code, 6);
+  EXPECT_TRUE(run->lines.empty()) << run->lines.size() << " lines logged";
+  ASSERT_EQ(run->unparsed.size(), 1u);
+  EXPECT_NE(run->unparsed[0].find("\"verdict\": \"untested\", "
+                                  "\"exit_status\": 6}}"),
+            std::string::npos)
+      << run->unparsed[0];
   EXPECT_EQ(ReadFile(real_folder_ + "/zeltest0.txt"), content);
+  EXPECT_EQ(FileSizeOf(real_folder_ + "/zeltest1.txt"), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, HeldFileTest,
-                         testing::Values(HeldCase{"WriteLocal", "write", false},
-                                         HeldCase{"LimitLocal", "limit", false},
-                                         HeldCase{"WriteShare", "write", true},
-                                         HeldCase{"LimitShare", "limit", true}),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Places, HeldFileTest,
+    testing::Values(HeldCase{"WriteLocal", "write", false},
+                    HeldCase{"LimitLocal", "limit", false},
+                    HeldCase{"WriteShare", "write", true},
+                    HeldCase{"LimitShare", "limit", true},
+                    HeldCase{"VerifyShare", "verify", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace shares

@@ -303,10 +303,19 @@ TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
   const int exit_code = RunCommand(
       {ZelnettestPath(), "-q", "verify", MountedShare("public")}, &output);
   EXPECT_EQ(exit_code, 0) << output;
-  EXPECT_EQ(WithoutRunLine(WithoutFolderLine(output, "fuse.smbnetfs")),
+  const std::string files =
+      WithoutRunLine(WithoutFolderLine(output, "fuse.smbnetfs"));
+  // smbnetfs is a FUSE client: a last line says whose view the result is.
+  const std::size_t view = files.find("Summary: on a FUSE file system");
+  EXPECT_EQ(files.substr(0, view),
             "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
                 "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
                 "\n");
+  EXPECT_NE(files.find("check from elsewhere with zelnettest check " +
+                           MountedShare("public") + " --run ",
+                       view),
+            std::string::npos)
+      << output;
 }
 
 // The folder line names the share's file system for every form of its

@@ -93,19 +93,6 @@ std::int64_t FileSizeOf(const std::string& path) {
   return info.st_size;
 }
 
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected =
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
 bool ListensOn(pid_t pid, int port) {
   char address[32];
   std::snprintf(address, sizeof address, "0100007F:%04X", port);
@@ -198,14 +185,71 @@ void DetachLoopDevices(const std::vector<std::string>& devices) {
   }
 }
 
+namespace {
+
+sockaddr_in LoopbackAddress(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+int ConnectLocal(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address = LoopbackAddress(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+      0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool Accepts(int port) {
+  const int fd = ConnectLocal(port);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::optional<std::string> HttpGet(int port, const std::string& path,
+                                   std::string& problem) {
+  const int fd = ConnectLocal(port);
+  if (fd < 0) {
+    problem = std::string("cannot connect: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  // HTTP/1.0 without Accept-Encoding: the answer comes whole and plain,
+  // and the server closes the connection after it.
+  const std::string request =
+      "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+  std::string answer;
+  bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+              static_cast<ssize_t>(request.size());
+  char buffer[65536];
+  for (ssize_t got; sent && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  const std::size_t body = answer.find("\r\n\r\n");
+  const std::string status = answer.substr(0, answer.find("\r\n"));
+  if (!sent || body == std::string::npos ||
+      status.find(" 200 ") == std::string::npos) {
+    problem = "no 200 answer: " + status;
+    return std::nullopt;
+  }
+  return answer.substr(body + 4);
+}
+
 int FreeLocalPort(int preferred) {
   for (const int port : {preferred, 0}) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = LoopbackAddress(port);
     socklen_t length = sizeof address;
     const bool bound =
         ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&

@@ -69,6 +69,12 @@ bool Accepts(int port);
 // so that a server is not mistaken for another program on its port.
 bool ListensOn(pid_t pid, int port);
 
+// The body of an HTTP/1.0 GET of `path` from 127.0.0.1:port when the
+// answer is 200 OK; otherwise std::nullopt, with the status line or the
+// reason in `problem`.
+std::optional<std::string> HttpGet(int port, const std::string& path,
+                                   std::string& problem);
+
 }  // namespace shares
 
 #endif  // TESTS_SHARES_SYSTEM_H_

@@ -15,7 +15,7 @@
 namespace shares {
 
 struct RunOptions {
-  // Options before the test's name (--settle 20s).
+  // Options before the test's name (--settle 20s, --metrics FILE).
   std::vector<std::string> arguments;
   std::vector<std::string> env_overrides;  // NAME=VALUE
   // Called for every line the moment it arrives, with the child's id, so

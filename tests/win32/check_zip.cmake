@@ -1,7 +1,7 @@
 # Makes the Windows zip as a packager does, in a build folder of its own
 # configured without the tests (cpack builds everything its folder builds),
 # and checks what it holds: both programs and the read-me, in one folder
-# named like the zip.
+# named like the zip, and the monitoring examples in a folder of their own.
 #   cmake -DSOURCE_DIR=src -DBUILD_DIR=dir -DCPACK=cpack -DVERSION=1.0.0
 #         -DTOOLCHAIN=file -DLAUNCHER=ccache -P check_zip.cmake
 # The package's build folder is BUILD_DIR/package-tree.
@@ -37,7 +37,9 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$|^$")
 list(SORT entries)
 set(expected
-  "${name}/README.txt" "${name}/ZELNetworkTest.exe" "${name}/zelnettest.exe")
+  "${name}/README.txt" "${name}/ZELNetworkTest.exe"
+  "${name}/monitoring/zelnettest-alerts.yml"
+  "${name}/monitoring/zelnettest-verify.xml" "${name}/zelnettest.exe")
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${name}.zip holds:\n${listing}\nexpected: ${expected}")
 endif()

@@ -107,7 +107,7 @@ read_said() {  # word timeout
     read -r -a said <<<"$line"
     [[ "${said[0]}" == "$1" ]] && return
   done
-  fail "the driver did not say '$1'"
+  fail "the driver did not say '$1' (last: ${said[*]:-nothing}; stderr: $(tail -c 3000 "$work/driver.err" 2>/dev/null))"
 }
 
 # The screen's rectangle as rows of 0 (light) and 1 (dark) pixels; the

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "cli/chart_file.h"
+#include "cli/replaced_file.h"
 #include "cli/standard_streams.h"
 
 namespace cli {
@@ -31,7 +31,7 @@ bool IsTestFile(const std::string& path,
   return false;
 }
 
-// A folder or a device (a console, a pipe) is no chart file.
+// A folder or a device (a console, a pipe) is no file to replace.
 bool IsRegularOrAbsent(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
@@ -44,8 +44,8 @@ std::string LastErrorText() {
 
 }  // namespace
 
-std::string ChartFile::Open(const std::string& name,
-                            const std::vector<std::string>& test_files) {
+std::string ReplacedFile::Open(const std::string& name,
+                               const std::vector<std::string>& test_files) {
   final_path_ = FullName(name);
   if (!IsRegularOrAbsent(final_path_)) return kNotRegular;
   if (IsTestFile(final_path_, test_files)) return kTestFile;
@@ -60,7 +60,7 @@ std::string ChartFile::Open(const std::string& name,
   return std::string();
 }
 
-std::string ChartFile::Commit(std::string_view content) {
+std::string ReplacedFile::Commit(std::string_view content) {
   int error = WriteAll(fd_, content.data(), content.size());
   if (error == 0 && ::_commit(fd_) != 0) error = errno;
   const int closed = CloseOutput(fd_);
@@ -80,7 +80,7 @@ std::string ChartFile::Commit(std::string_view content) {
   return std::string();
 }
 
-void ChartFile::Discard() {
+void ReplacedFile::Discard() {
   if (fd_ >= 0) ::_close(fd_);
   fd_ = -1;
   if (temp_path_.empty()) return;

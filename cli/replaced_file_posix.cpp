@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/chart_file.h"
+#include "cli/replaced_file.h"
 #include "cli/standard_streams.h"
 #include "netwrite/system/file_api_posix.h"
 
@@ -59,7 +59,7 @@ bool IsTestFile(const std::string& path,
 }
 
 // The mode a new file of that name would get, or the old file's.
-mode_t ChartMode(const std::string& path) {
+mode_t NewFileMode(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
   const mode_t mask = ::umask(0);
@@ -80,8 +80,8 @@ std::string BaseOf(const std::string& path) {
 
 }  // namespace
 
-std::string ChartFile::Open(const std::string& name,
-                            const std::vector<std::string>& test_files) {
+std::string ReplacedFile::Open(const std::string& name,
+                               const std::vector<std::string>& test_files) {
   const std::optional<std::string> path = SystemPath(name);
   if (!path) return ErrorText(ENOENT);
   struct stat info;
@@ -90,19 +90,19 @@ std::string ChartFile::Open(const std::string& name,
   final_path_ = FinalPath(*path);
   if (IsTestFile(final_path_, test_files)) return kTestFile;
   // A hidden name, so that a listing of the folder during the run does not
-  // show a half chart.
+  // show a half file.
   std::string temp =
       FolderOf(final_path_) + "/." + BaseOf(final_path_) + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return ErrorText(errno);
-  ::fchmod(fd, ChartMode(final_path_));
+  ::fchmod(fd, NewFileMode(final_path_));
   fd_ = fd;
   temp_path_ = temp;
   RemoveWhenEndedBySignal(temp_path_.c_str());
   return std::string();
 }
 
-std::string ChartFile::Commit(std::string_view content) {
+std::string ReplacedFile::Commit(std::string_view content) {
   int error = WriteAll(fd_, content.data(), content.size());
   // A file system that keeps writes back reports a lost one at the latest
   // here.
@@ -116,16 +116,16 @@ std::string ChartFile::Commit(std::string_view content) {
     Discard();
     return ErrorText(error);
   }
-  RemoveWhenEndedBySignal(nullptr);
+  KeepWhenEndedBySignal(temp_path_.c_str());
   temp_path_.clear();
   return std::string();
 }
 
-void ChartFile::Discard() {
+void ReplacedFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (temp_path_.empty()) return;
-  RemoveWhenEndedBySignal(nullptr);
+  KeepWhenEndedBySignal(temp_path_.c_str());
   ::unlink(temp_path_.c_str());
   temp_path_.clear();
 }
