@@ -104,6 +104,15 @@ std::string WithoutFolderLine(const std::string& output,
   return output.substr(0, last == std::string::npos ? 0 : last + 1);
 }
 
+// Checks that verify's summary starts with the run's id and start (and no
+// other test's does), and returns the output without that line.
+std::string WithoutRunIdLine(const std::string& output, bool verify) {
+  const std::string run_id = "Summary: run id ";
+  const bool has_it = output.rfind(run_id, 0) == 0;
+  EXPECT_EQ(has_it, verify) << output;
+  return has_it ? output.substr(output.find('\n') + 1) : output;
+}
+
 TEST_P(SummaryTest, OneLinePerFile) {
   // Large heap blocks as fresh mappings, never by chance sector-aligned
   // (see direct_io_test.cpp).
@@ -118,7 +127,9 @@ TEST_P(SummaryTest, OneLinePerFile) {
                                Replaced(GetParam().files[0], folder_) +
                                "\nSummary: zeltest1.txt (unbuffered): " +
                                Replaced(GetParam().files[1], folder_) + "\n";
-  EXPECT_EQ(WithoutFolderLine(output, FileSystemOf(GetParam().place)),
+  EXPECT_EQ(WithoutRunIdLine(
+                WithoutFolderLine(output, FileSystemOf(GetParam().place)),
+                std::string(GetParam().test) == "verify"),
             expected);
 }
 
@@ -239,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {kReadBackIntact,
                      "first bad byte at offset 2093056 (missing), 16394 bad "
                      "units of 512 bytes; block of 2097152 bytes not written "
-                     "in full (BytesWritten: 1043456), error 0: Success"}},
+                     "in full (short write: 1043456 of 2097152 bytes, no "
+                     "error code)"}},
         // The aligned buffer does not help a 1 KiB write on 4096-byte
         // sectors: the unbuffered file stays empty.
         SummaryCase{"VerifyRefusedUnbuffered",
@@ -276,7 +288,7 @@ TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
   const int exit_code = RunCommand(
       {ZelnettestPath(), "-q", "verify", MountedShare("public")}, &output);
   EXPECT_EQ(exit_code, 0) << output;
-  EXPECT_EQ(WithoutFolderLine(output, "fuse.smbnetfs"),
+  EXPECT_EQ(WithoutRunIdLine(WithoutFolderLine(output, "fuse.smbnetfs"), true),
             "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
                 "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
                 "\n");

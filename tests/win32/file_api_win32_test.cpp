@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/log_lines.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -155,6 +155,44 @@ INSTANTIATE_TEST_SUITE_P(Openings, UnsharedOpeningTest,
                            }
                            return std::string("ExclusiveRead");
                          });
+
+// The error codes of every other run's opening of `name`: a write or limit
+// test's creation, a verify's held creation and an unshared read-back.
+std::vector<std::int32_t> OtherRunsRefused(FileApi& api,
+                                           const std::string& name) {
+  const netwrite::OpenResult created = api.CreateTestFile(name, false);
+  const netwrite::OpenResult held = api.CreateHeldTestFile(name, true);
+  const netwrite::ReadBackResult read = api.OpenReadBack(name);
+  for (const netwrite::FileHandle handle :
+       {created.handle, held.handle, read.handle}) {
+    if (netwrite::IsUsable(handle)) api.Close(handle);
+  }
+  return {netwrite::IsUsable(created.handle) ? 0 : created.error_code,
+          netwrite::IsUsable(held.handle) ? 0 : held.error_code,
+          netwrite::IsUsable(read.handle) ? 0 : read.error_code};
+}
+
+// A held test file keeps every other run out from its creation until its
+// read-back handle closes, the writer's close included, while the read-back
+// itself joins the open writer.
+TEST_F(RealFolderTest, HeldFileKeepsOtherRunsOutUntilItsReadBackCloses) {
+  const std::string name = folder_.File("zeltest0.txt");
+  const std::vector<std::int32_t> refused(3, kSharingViolation);
+  const netwrite::OpenResult writer = api_->CreateHeldTestFile(name, false);
+  ASSERT_TRUE(netwrite::IsUsable(writer.handle)) << writer.error_code;
+  EXPECT_EQ(OtherRunsRefused(*api_, name), refused);
+
+  const netwrite::ReadBackResult reader =
+      api_->OpenHeldReadBack(name, writer.handle);
+  ASSERT_TRUE(netwrite::IsUsable(reader.handle)) << reader.error_code;
+  EXPECT_EQ(OtherRunsRefused(*api_, name), refused);
+
+  EXPECT_TRUE(api_->Close(writer.handle).ok);
+  EXPECT_EQ(OtherRunsRefused(*api_, name), refused);
+
+  api_->Close(reader.handle);
+  EXPECT_EQ(OtherRunsRefused(*api_, name), std::vector<std::int32_t>(3, 0));
+}
 
 // The open failure names the file as GetFullPathNameA expands it: a
 // relative folder is completed with the current folder.
