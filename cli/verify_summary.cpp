@@ -159,6 +159,7 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
   json += JsonField("intact", JsonFlag(netwrite::FileVerdict(
                                            file, netwrite::TestKind::kVerify) ==
                                        netwrite::Verdict::kIntact));
+  json += JsonField("verdict", VerdictJson(file, netwrite::TestKind::kVerify));
   return json + "}}";
 }
 

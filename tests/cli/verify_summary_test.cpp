@@ -26,6 +26,7 @@ FileTally Intact(int index) {
   file.uncached = true;
   file.compared = true;
   file.written_size = kFull;
+  file.accepted = kFull;
   file.finding.verified_bytes = kFull;
   return file;
 }
@@ -82,6 +83,7 @@ FileTally CutShort() {
   file.blocks_written = 2;
   file.failed_block = 2097152;
   file.failed_count = 1043456;
+  file.accepted = 2093056;
   file.error_code = 0;
   file.finding.bad_units = 16394;
   file.finding.first_bad_offset = 2093056;
@@ -120,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
             "Intact", Intact(0),
             "Summary: zeltest0.txt (buffered): 10486784 bytes read "
             "back intact",
-            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 0, "overwritten_by": null, "intact": true})"},
+            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 0, "overwritten_by": null, "intact": true, "verdict": "intact"})"},
         SummaryCase{
             "ZeroedAndCloseFailed", ZeroedAndCloseFailed(),
             "Summary: zeltest1.txt (unbuffered): first bad byte at "
             "offset 61440 (zeroed), 2048 bad units of 512 bytes; "
             "close failed, error 5: Input/output error",
-            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "extra_bytes": 0, "overwritten_by": null, "intact": false})"},
+            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "extra_bytes": 0, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
         SummaryCase{
             "NotCreated", NotCreated(),
             "Summary: zeltest0.txt (buffered): not created, error 2: "
@@ -142,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LongerThanWritten", LongerThanWritten(),
             "Summary: zeltest0.txt (buffered): the file holds 10484736 "
             "bytes more than the 10486784 written, which read back intact",
-            R"("verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 10484736, "overwritten_by": null, "intact": false})"},
+            R"("verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 10484736, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
         SummaryCase{
             "ZeroedAndLonger", ZeroedAndLonger(),
             "Summary: zeltest1.txt (unbuffered): first bad byte at offset "
@@ -154,14 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Summary: zeltest1.txt (unbuffered): overwritten by another run "
             "(run id 0123456789ABCDEF), not tested; first bad byte at offset "
             "8 (overwritten), 20482 bad units of 512 bytes",
-            R"("bad_kind": "overwritten", "bad_units": 20482, "extra_bytes": 0, "overwritten_by": "0123456789ABCDEF", "intact": false})"},
+            R"("bad_kind": "overwritten", "bad_units": 20482, "extra_bytes": 0, "overwritten_by": "0123456789ABCDEF", "intact": false, "verdict": "untested"})"},
         SummaryCase{
             "CutShortWithoutACode", CutShort(),
             "Summary: zeltest1.txt (unbuffered): first bad byte at offset "
             "2093056 (missing), 16394 bad units of 512 bytes; block of "
             "2097152 bytes not written in full (short write: 1043456 of "
             "2097152 bytes, no error code)",
-            R"("failed_block": 2097152, "failed_count": 1043456, "write_error": {"code": null, "text": "short write: 1043456 of 2097152 bytes, no error code"})"},
+            R"("failed_block": 2097152, "failed_count": 1043456, "write_error": {"code": null, "text": "short write: 1043456 of 2097152 bytes, no error code"}, "flush_error": null)"},
         SummaryCase{
             "NotCreatedHasNoExtraBytes", NotCreated(),
             "Summary: zeltest0.txt (buffered): not created, error 2: "

@@ -169,10 +169,17 @@ TEST_P(SecondRunTest, FindsTheFileHeldUntilItsReadBackEnds) {
   ASSERT_EQ(second.files().size(), 2u);
   EXPECT_TRUE(second.files()[0].held_elsewhere);
   EXPECT_EQ(second.files()[0].error_code, EBUSY);
-  EXPECT_EQ(second.verdict(), netwrite::Verdict::kUntested);
+  EXPECT_EQ(second.verdict(), netwrite::Verdict::kUntested)
+      << netwrite::VerdictName(second.verdict());
   ASSERT_EQ(first.files().size(), 2u);
   for (const netwrite::FileTally& file : first.files()) {
-    EXPECT_TRUE(IsIntact(file)) << file.file_name;
+    EXPECT_TRUE(IsIntact(file))
+        << file.file_name << ": "
+        << netwrite::VerdictName(
+               netwrite::FileVerdict(file, netwrite::TestKind::kVerify))
+        << ", first bad unit "
+        << netwrite::UnitKindName(
+               file.finding.bad_kind.value_or(netwrite::UnitKind::kIntact));
   }
 }
 
