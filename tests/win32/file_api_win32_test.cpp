@@ -156,20 +156,29 @@ INSTANTIATE_TEST_SUITE_P(Openings, UnsharedOpeningTest,
                            return std::string("ExclusiveRead");
                          });
 
-// The error codes of every other run's opening of `name`: a write or limit
-// test's creation, a verify's held creation and an unshared read-back.
+// The error code of one opening, 0 when it went through; an opening that
+// went through is closed at once, so that it keeps nothing from the next.
+std::int32_t RefusedWith(FileApi& api, netwrite::FileHandle handle,
+                         std::int32_t error_code) {
+  if (!netwrite::IsUsable(handle)) return error_code;
+  api.Close(handle);
+  return 0;
+}
+
+// The error codes of every other run's opening of `name`, one after the
+// other: a write or limit test's creation, a verify's held creation and an
+// unshared read-back.
 std::vector<std::int32_t> OtherRunsRefused(FileApi& api,
                                            const std::string& name) {
   const netwrite::OpenResult created = api.CreateTestFile(name, false);
+  const std::int32_t create_error =
+      RefusedWith(api, created.handle, created.error_code);
   const netwrite::OpenResult held = api.CreateHeldTestFile(name, true);
+  const std::int32_t held_error =
+      RefusedWith(api, held.handle, held.error_code);
   const netwrite::ReadBackResult read = api.OpenReadBack(name);
-  for (const netwrite::FileHandle handle :
-       {created.handle, held.handle, read.handle}) {
-    if (netwrite::IsUsable(handle)) api.Close(handle);
-  }
-  return {netwrite::IsUsable(created.handle) ? 0 : created.error_code,
-          netwrite::IsUsable(held.handle) ? 0 : held.error_code,
-          netwrite::IsUsable(read.handle) ? 0 : read.error_code};
+  return {create_error, held_error,
+          RefusedWith(api, read.handle, read.error_code)};
 }
 
 // A held test file keeps every other run out from its creation until its
