@@ -74,20 +74,13 @@ std::u16string Mode(const netwrite::FileTally& file) {
   return file.buffered() ? u"buffered" : u"unbuffered";
 }
 
-// A write that returned fewer bytes than asked for without failing: the
-// code read after it is no error, and "error 0: Success" would mislead.
-bool ShortWithoutError(const netwrite::FileTally& file) {
-  return file.failed_count.value_or(-1) >= 0 &&
-         file.error_code.value_or(0) == 0;
-}
-
 std::u16string FailedBlockWords(const netwrite::FileTally& file,
                                 netwrite::FileApi& api) {
   const std::u16string block = Decimal(*file.failed_block);
-  if (ShortWithoutError(file)) {
-    return u"first failed block " + block + u" bytes (short write: " +
-           Decimal(*file.failed_count) + u" of " + block +
-           u" bytes, no error code)";
+  // "error 0: Success" would mislead.
+  if (file.cut_short_without_code()) {
+    return u"first failed block " + block + u" bytes (" +
+           ShortWriteWords(file, api) + u")";
   }
   return u"first failed block " + block + u" bytes (BytesWritten: " +
          Decimal(file.failed_count.value_or(-1)) + u"), " +
@@ -160,6 +153,13 @@ std::u16string SummaryFileName(const netwrite::FileTally& file) {
 
 std::u16string FileLabel(const netwrite::FileTally& file) {
   return SummaryFileName(file) + u" (" + Mode(file) + u")";
+}
+
+std::u16string ShortWriteWords(const netwrite::FileTally& file,
+                               netwrite::FileApi& api) {
+  return u"short write: " +
+         api.Widen(netwrite::ShortWriteDetail(file.failed_count.value_or(0),
+                                              file.failed_block.value_or(0)));
 }
 
 std::u16string SystemText(netwrite::FileApi& api, std::int32_t code) {

@@ -27,6 +27,11 @@ std::u16string CodeWords(std::int32_t code, const std::u16string& text);
 std::u16string SystemText(netwrite::FileApi& api, std::int32_t code);
 std::u16string SystemCodeWords(netwrite::FileApi& api, std::int32_t code);
 
+// The first failed block of a file, cut short without an error code:
+// "short write: 2096128 of 2097152 bytes, no error code".
+std::u16string ShortWriteWords(const netwrite::FileTally& file,
+                               netwrite::FileApi& api);
+
 // The file's name without its folder: "zeltest0.txt" or "zeltest1.txt".
 std::u16string SummaryFileName(const netwrite::FileTally& file);
 

@@ -22,9 +22,14 @@ std::u16string KindWords(netwrite::UnitKind kind) {
   return Ascii(std::string(netwrite::UnitKindName(kind)));
 }
 
-std::u16string FindingWords(const FileTally& file) {
+std::u16string RunIdWords(std::uint64_t run_id) {
+  return Ascii(netwrite::RunIdText(run_id));
+}
+
+// What the units read back came to.
+std::u16string UnitWords(const FileTally& file) {
   const netwrite::ReadBackFinding& found = file.finding;
-  if (file.whole_and_intact()) {
+  if (found.intact() && found.verified_bytes == file.written_size) {
     return Decimal(found.verified_bytes) + u" bytes read back intact";
   }
   if (found.intact()) {
@@ -38,10 +43,32 @@ std::u16string FindingWords(const FileTally& file) {
          Decimal(netwrite::kUnitSize) + u" bytes";
 }
 
+std::u16string FindingWords(const FileTally& file) {
+  const netwrite::ReadBackFinding& found = file.finding;
+  const std::u16string extra = u"the file holds " + Decimal(found.extra_bytes) +
+                               u" bytes more than the " +
+                               Decimal(file.written_size) + u" written";
+  if (file.overwritten()) {
+    return u"overwritten by another run (run id " +
+           RunIdWords(*found.overwritten_by) + u"), not tested; " +
+           UnitWords(file);
+  }
+  if (found.extra_bytes == 0) return UnitWords(file);
+  // The extra bytes lead where the rest would read as all well.
+  if (found.intact() && found.verified_bytes == file.written_size) {
+    return extra + u", which read back intact";
+  }
+  return UnitWords(file) + u"; " + extra;
+}
+
 // The failed steps after the finding, each with its error.
 std::u16string StepWords(const FileTally& file, netwrite::FileApi& api) {
   std::u16string words;
-  if (file.failed_block) {
+  if (file.cut_short_without_code()) {
+    words += u"; block of " + Decimal(*file.failed_block) +
+             u" bytes not written in full (" + ShortWriteWords(file, api) +
+             u")";
+  } else if (file.failed_block) {
     words += u"; block of " + Decimal(*file.failed_block) +
              u" bytes not written in full (BytesWritten: " +
              Decimal(file.failed_count.value_or(-1)) + u"), " +
@@ -87,6 +114,15 @@ std::optional<netwrite::ClientCache> ClientCacheOf(
     }
   }
   return std::nullopt;
+}
+
+// A write cut short without an error code has no code to tell.
+std::string WriteErrorJson(const FileTally& file, netwrite::FileApi& api) {
+  if (!file.cut_short_without_code()) {
+    return ErrorJson(api, file.write_error());
+  }
+  return "{\"code\": null, \"text\": " + JsonText(ShortWriteWords(file, api)) +
+         "}";
 }
 
 }  // namespace
@@ -142,7 +178,7 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
   json += JsonField("blocks_written", std::to_string(file.blocks_written));
   json += JsonField("failed_block", JsonNumber(file.failed_block));
   json += JsonField("failed_count", JsonNumber(file.failed_count));
-  json += JsonField("write_error", ErrorJson(api, file.write_error()));
+  json += JsonField("write_error", WriteErrorJson(file, api));
   json += JsonField("flush_error", ErrorJson(api, file.flush_error));
   json += JsonField("close_error", ErrorJson(api, file.close_error));
   json += JsonField("open_error", ErrorJson(api, file.open_error));
@@ -155,9 +191,18 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
                                     ? JsonText(KindWords(*found.bad_kind))
                                     : std::string("null"));
   json += JsonField("bad_units", std::to_string(found.bad_units));
+  json +=
+      JsonField("extra_bytes", file.compared ? std::to_string(found.extra_bytes)
+                                             : std::string("null"));
+  json +=
+      JsonField("overwritten_by",
+                found.overwritten_by
+                    ? "\"" + netwrite::RunIdText(*found.overwritten_by) + "\""
+                    : std::string("null"));
   json += JsonField("intact", JsonFlag(netwrite::FileVerdict(
                                            file, netwrite::TestKind::kVerify) ==
                                        netwrite::Verdict::kIntact));
+  json += JsonField("verdict", VerdictJson(file, netwrite::TestKind::kVerify));
   return json + "}}";
 }
 

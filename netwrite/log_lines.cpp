@@ -42,6 +42,11 @@ std::string ErrorLineText(std::int32_t code, std::string_view system_text) {
   return line;
 }
 
+std::string ShortWriteDetail(std::int32_t count, std::int32_t size) {
+  return std::to_string(count) + " of " + std::to_string(size) +
+         " bytes, no error code";
+}
+
 std::string OpenFailureMessage(std::string_view full_path,
                                std::string_view system_text) {
   std::string message = "Cannot open file \"";

@@ -29,6 +29,11 @@ std::string SystemMessageText(FileApi& api, std::int32_t code);
 // inserted as it is (a per-cent sign in it is copied, not interpreted).
 std::string ErrorLineText(std::int32_t code, std::string_view system_text);
 
+// A write cut short without an error code, after "short write: ":
+// "2096128 of 2097152 bytes, no error code". The code read after such a
+// write is no error, and "Error 0: Success" would mislead.
+std::string ShortWriteDetail(std::int32_t count, std::int32_t size);
+
 // The message of a failed exclusive open in the size check: it names the
 // full path in quotation marks, then the trimmed system text.
 std::string OpenFailureMessage(std::string_view full_path,

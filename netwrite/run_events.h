@@ -70,6 +70,11 @@ struct BlockEnd {
   std::chrono::nanoseconds elapsed{0};
 
   bool written() const { return count == size; }
+  // The write returned fewer bytes than asked for without failing: the
+  // code read after it is no error.
+  bool cut_short_without_code() const {
+    return count >= 0 && count != size && error_code == 0;
+  }
 };
 
 // The flush of a written file (verify), timed.
@@ -144,9 +149,13 @@ struct ReadBackCompared {
   std::int64_t written_size = 0;
   ReadBackFinding finding;
 
-  // Every byte meant to be there was read back as written.
-  bool whole_and_intact() const {
+  // Every byte written was read back as written.
+  bool written_intact() const {
     return finding.intact() && finding.verified_bytes == written_size;
+  }
+  // ... and the file holds nothing more.
+  bool whole_and_intact() const {
+    return written_intact() && finding.extra_bytes == 0;
   }
 };
 

@@ -92,10 +92,12 @@ void HeldHandle::Close(RunListener& listener) {
 
 bool CreateTestFile(RunListener& listener, FileApi& api,
                     const std::string& file_name, int file_index,
-                    HeldHandle& file) {
+                    HeldHandle& file, FileHold hold) {
   listener.OnEvent(TurnStart{file_index, !IsUnbuffered(file_index), file_name});
-  const OpenResult created =
-      api.CreateTestFile(file_name, IsUnbuffered(file_index));
+  const bool unbuffered = IsUnbuffered(file_index);
+  const OpenResult created = hold == FileHold::kUntilReadBack
+                                 ? api.CreateHeldTestFile(file_name, unbuffered)
+                                 : api.CreateTestFile(file_name, unbuffered);
   file.Hold(created.handle);
   const bool usable = IsUsable(created.handle);
   listener.OnEvent(

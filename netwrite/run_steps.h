@@ -72,13 +72,18 @@ class HeldHandle {
   FileHandle handle_ = kInvalidHandle;
 };
 
+// How long a new test file is kept from every other opening: until its
+// handle closes, or until the read-back that verify opens before that
+// close has ended (FileApi::CreateHeldTestFile).
+enum class FileHold { kWhileOpen, kUntilReadBack };
+
 // Opens a file's turn: its start, the creation of `file_name` (file index
 // 1 unbuffered) with its error code taken at once, and its report. A usable
 // handle is handed to `file` before anything is reported. Returns true when
 // the handle is usable.
 bool CreateTestFile(RunListener& listener, FileApi& api,
                     const std::string& file_name, int file_index,
-                    HeldHandle& file);
+                    HeldHandle& file, FileHold hold = FileHold::kWhileOpen);
 
 // Writes one block of n bytes from `buffer` with one call, at the file's
 // current position, and reports its start and its end (`offset` only

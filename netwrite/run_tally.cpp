@@ -42,10 +42,14 @@ Verdict WriteVerdict(const FileTally& file) {
   return failed ? Verdict::kFailed : Verdict::kPassed;
 }
 
+// Once another run has emptied the file and written its own units, what the
+// file holds tells nothing of what the share kept of this run's: no unit is
+// lost, and the file was not tested.
 Verdict VerifyVerdict(const FileTally& file) {
-  if (DataLost(file)) return Verdict::kLost;
+  const bool overwritten = file.overwritten();
+  if (!overwritten && DataLost(file)) return Verdict::kLost;
   if (StepFailed(file)) return Verdict::kFailed;
-  if (!file.compared) return Verdict::kUntested;
+  if (!file.compared || overwritten) return Verdict::kUntested;
   return file.whole_and_intact() ? Verdict::kIntact : Verdict::kFailed;
 }
 
@@ -77,6 +81,15 @@ std::optional<std::int32_t> FileTally::create_error() const {
 
 std::optional<std::int32_t> FileTally::write_error() const {
   return failed_block ? error_code : std::nullopt;
+}
+
+bool FileTally::cut_short_without_code() const {
+  return failed_block && failed_count.value_or(-1) >= 0 &&
+         error_code.value_or(0) == 0;
+}
+
+bool FileTally::overwritten() const {
+  return compared && finding.overwritten_by.has_value();
 }
 
 bool FileTally::whole_and_intact() const {

@@ -80,13 +80,19 @@ struct FileTally {
   std::optional<std::int32_t> create_error() const;
   // The first failed block's error, else nothing.
   std::optional<std::int32_t> write_error() const;
-  // Every byte meant to be there was read back as written.
+  // The first failed block was cut short without an error code: the code
+  // read after it is no error.
+  bool cut_short_without_code() const;
+  // Every byte meant to be there was read back as written, and nothing
+  // more was there.
   bool whole_and_intact() const;
   // Read back past every cache of this machine that is known: the system
   // took the request, and no client cache is known to ignore it.
   bool read_past_caches() const {
     return uncached && client_cache == ClientCache::kNone;
   }
+  // The read-back found units of another run that started later.
+  bool overwritten() const;
 };
 
 // What a test file's turn, or a whole run, came to:
@@ -97,7 +103,9 @@ struct FileTally {
 //             a size check, a read), and nothing was found lost;
 //  kLost      verify: bytes the share accepted were not read back as written
 //             (or more bytes were there than were written);
-//  kUntested  the file was not tested: another opening held it;
+//  kUntested  the file was not tested: another opening held it, or (verify)
+//             another run that started later wrote over it before it was
+//             read back;
 //  kTimedOut  the run did not end in the time it was given.
 enum class Verdict { kPassed, kIntact, kFailed, kLost, kUntested, kTimedOut };
 

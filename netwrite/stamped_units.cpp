@@ -95,6 +95,16 @@ bool DiffersOnlyByZeros(const std::byte* expected, const std::byte* unit,
   return true;
 }
 
+// A whole unit as StampUnit makes it, but not the one expected: this run's
+// for another place, or another run's. A run that started later can only
+// have written it after emptying the file that this run wrote; one that
+// started earlier left old content that the share kept or gave back.
+UnitKind KindOfStampedUnit(const UnitStamp& expected, const UnitStamp& found) {
+  if (found.run_id == expected.run_id) return UnitKind::kMisplaced;
+  return found.started_ms > expected.started_ms ? UnitKind::kOverwritten
+                                                : UnitKind::kStale;
+}
+
 }  // namespace
 
 std::string_view UnitKindName(UnitKind kind) {
@@ -109,6 +119,8 @@ std::string_view UnitKindName(UnitKind kind) {
       return "stale";
     case UnitKind::kMisplaced:
       return "misplaced";
+    case UnitKind::kOverwritten:
+      return "overwritten";
     case UnitKind::kForeign:
       break;
   }
@@ -177,9 +189,7 @@ UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
   }
   if (present == kUnitSize) {
     if (const std::optional<UnitStamp> found = ReadWholeStamp(unit)) {
-      return {found->run_id == expected.run_id ? UnitKind::kMisplaced
-                                               : UnitKind::kStale,
-              first};
+      return {KindOfStampedUnit(expected, *found), first, found->run_id};
     }
   }
   return {UnitKind::kForeign, first};
@@ -196,7 +206,6 @@ void ReadBackChecker::Take(const std::byte* data, std::size_t n) {
   const auto used = static_cast<std::size_t>(std::min<std::int64_t>(wanted, n));
   finding_.extra_bytes += static_cast<std::int64_t>(n - used);
   taken_ += static_cast<std::int64_t>(used);
-  finding_.verified_bytes += static_cast<std::int64_t>(used);
   std::size_t at = 0;
   std::int64_t offset = taken_ - static_cast<std::int64_t>(used) -
                         static_cast<std::int64_t>(pending_size_);
@@ -217,8 +226,16 @@ void ReadBackChecker::Take(const std::byte* data, std::size_t n) {
   pending_size_ = used - at;
 }
 
+void ReadBackChecker::TakeFileSize(std::int64_t size) {
+  finding_.extra_bytes = std::max(finding_.extra_bytes, size - written_size_);
+}
+
+std::int64_t ReadBackChecker::PendingOffset() const {
+  return taken_ - static_cast<std::int64_t>(pending_size_);
+}
+
 const ReadBackFinding& ReadBackChecker::End() {
-  std::int64_t offset = taken_ - static_cast<std::int64_t>(pending_size_);
+  std::int64_t offset = PendingOffset();
   if (pending_size_ > 0) {
     JudgeAt(offset, pending_, pending_size_);
     pending_size_ = 0;
@@ -237,19 +254,44 @@ const ReadBackFinding& ReadBackChecker::End() {
   return finding_;
 }
 
+const ReadBackFinding& ReadBackChecker::Stop() {
+  if (pending_size_ > 0) {
+    const std::int64_t offset = PendingOffset();
+    const UnitVerdict verdict =
+        JudgeUnit(StampAt(offset), pending_, pending_size_);
+    finding_.verified_bytes += static_cast<std::int64_t>(pending_size_);
+    // Bytes that came as written leave the unit's rest unknown: only a
+    // difference in them makes the unit bad.
+    if (verdict.kind != UnitKind::kMissing) Record(offset, verdict);
+    pending_size_ = 0;
+  }
+  return finding_;
+}
+
 void ReadBackChecker::JudgeAt(std::int64_t offset, const std::byte* unit,
                               std::size_t present) {
+  finding_.verified_bytes += static_cast<std::int64_t>(present);
   // Nearly every unit is intact: a comparison with the copy of what was
   // written settles it without making the unit again.
   if (written_ != nullptr && present == kUnitSize &&
       std::memcmp(unit, written_ + offset, kUnitSize) == 0) {
     return;
   }
-  UnitStamp expected = file_;
-  expected.offset = offset;
-  const UnitVerdict verdict = JudgeUnit(expected, unit, present);
+  Record(offset, JudgeUnit(StampAt(offset), unit, present));
+}
+
+UnitStamp ReadBackChecker::StampAt(std::int64_t offset) const {
+  UnitStamp stamp = file_;
+  stamp.offset = offset;
+  return stamp;
+}
+
+void ReadBackChecker::Record(std::int64_t offset, const UnitVerdict& verdict) {
   if (verdict.kind == UnitKind::kIntact) return;
   ++finding_.bad_units;
+  if (verdict.kind == UnitKind::kOverwritten && !finding_.overwritten_by) {
+    finding_.overwritten_by = verdict.run_id;
+  }
   if (finding_.first_bad_offset) return;
   finding_.first_bad_offset =
       offset + static_cast<std::int64_t>(verdict.first_bad);

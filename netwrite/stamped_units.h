@@ -39,9 +39,13 @@ struct UnitStamp {
 //             (a hole, a zeroed page, a single zeroed byte);
 //  kMissing   the file ends before the unit (or inside it, after bytes that
 //             are intact);
-//  kStale     a whole, well-formed unit of another run (old content);
+//  kStale     a whole, well-formed unit of another run that started no
+//             later than this one (old content);
 //  kMisplaced a whole, well-formed unit of this run written for another
 //             offset or another test file;
+//  kOverwritten a whole, well-formed unit of another run that started
+//             later than this one (by the writers' clocks): that run
+//             emptied the file and wrote its own after this run wrote.
 //  kForeign   anything else: a unit with a wrong stamp, or a right stamp
 //             with other non-zero bytes in its fill, or bytes shifted by
 //             other than a multiple of 512.
@@ -51,10 +55,12 @@ enum class UnitKind {
   kMissing,
   kStale,
   kMisplaced,
+  kOverwritten,
   kForeign
 };
 
-// "intact", "zeroed", "missing", "stale", "misplaced", "foreign".
+// "intact", "zeroed", "missing", "stale", "misplaced", "overwritten",
+// "foreign".
 std::string_view UnitKindName(UnitKind kind);
 
 // A run id that no other run is likely to have: the clocks and the
@@ -79,6 +85,8 @@ std::optional<UnitStamp> ReadWholeStamp(const std::byte* unit);
 struct UnitVerdict {
   UnitKind kind = UnitKind::kIntact;
   std::size_t first_bad = 0;
+  // kStale, kMisplaced, kOverwritten: the run that wrote the unit.
+  std::uint64_t run_id = 0;
 };
 
 // Judges the `present` bytes of a unit read back (kUnitSize, or fewer when
@@ -92,8 +100,14 @@ struct ReadBackFinding {
   std::int64_t bad_units = 0;
   std::optional<std::int64_t> first_bad_offset;  // absolute, in the file
   std::optional<UnitKind> bad_kind;              // of the first bad unit
-  std::int64_t extra_bytes = 0;                  // read beyond what was written
+  // The file's bytes beyond what was written: from its size where the
+  // system told it, else those read.
+  std::int64_t extra_bytes = 0;
+  // The run whose units were the first found overwritten (kOverwritten).
+  std::optional<std::uint64_t> overwritten_by;
 
+  // No unit read back differs from what was written (bytes beyond it
+  // aside).
   bool intact() const { return bad_units == 0; }
 };
 
@@ -110,14 +124,30 @@ class ReadBackChecker {
 
   void Take(const std::byte* data, std::size_t n);
 
+  // The file's size as the system states it: bytes beyond what was
+  // written count as extra, also those never read.
+  void TakeFileSize(std::int64_t size);
+
   // The file ended after the bytes taken: every unit not yet seen is
   // missing. Returns the finding.
   const ReadBackFinding& End();
 
+  // A read failed after the bytes taken: a unit read in part is judged on
+  // the bytes that came; the rest of the file is unknown, not missing.
+  // Returns the finding.
+  const ReadBackFinding& Stop();
+
   const ReadBackFinding& finding() const { return finding_; }
 
  private:
+  // Judges a unit (present bytes of it) and counts them as compared.
   void JudgeAt(std::int64_t offset, const std::byte* unit, std::size_t present);
+  // Counts a unit that is not intact.
+  void Record(std::int64_t offset, const UnitVerdict& verdict);
+  // The offset of the unit taken in part, if any.
+  std::int64_t PendingOffset() const;
+  // The stamp of this file's unit at `offset`.
+  UnitStamp StampAt(std::int64_t offset) const;
 
   UnitStamp file_;
   std::int64_t written_size_;

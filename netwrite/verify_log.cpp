@@ -70,6 +70,11 @@ void LogRenderer::RenderStampedBlockEnd(const BlockEnd& event) {
   log_.TimedComposed("Stamped block write failed " + time +
                          ".  BytesWritten: " + std::to_string(event.count),
                      true, true, event.elapsed);
+  if (event.cut_short_without_code()) {
+    log_.Composed("Short write: " + ShortWriteDetail(event.count, event.size),
+                  true, true);
+    return;
+  }
   log_.Error(event.error_code);
 }
 
@@ -127,11 +132,22 @@ void LogRenderer::Render(const ReadBackDone& event) {
 
 void LogRenderer::Render(const ReadBackCompared& event) {
   const ReadBackFinding& found = event.finding;
+  const std::string verified = std::to_string(found.verified_bytes);
+  const std::string extra = std::to_string(found.extra_bytes);
   if (event.whole_and_intact()) {
-    log_.Composed(
-        "All " + std::to_string(found.verified_bytes) + " bytes intact.", true);
-  } else if (found.intact()) {
-    log_.Composed("The first " + std::to_string(found.verified_bytes) +
+    log_.Composed("All " + verified + " bytes intact.", true);
+    return;
+  }
+  if (event.written_intact()) {
+    // Red, and no story of intact data: the file is not what was written.
+    log_.Composed("The " + verified +
+                      " bytes written are intact, but the file holds " + extra +
+                      " bytes more.",
+                  true, true);
+    return;
+  }
+  if (found.intact()) {
+    log_.Composed("The first " + verified +
                       " bytes are intact; the rest could not be read.",
                   true, true);
   } else {
@@ -144,10 +160,15 @@ void LogRenderer::Render(const ReadBackCompared& event) {
             std::to_string(event.written_size / kUnitSize),
         true, true);
   }
+  if (found.overwritten_by) {
+    log_.Composed("Overwritten by another run (run id " +
+                      RunIdText(*found.overwritten_by) + "): not tested.",
+                  true, true);
+  }
   if (found.extra_bytes > 0) {
-    log_.Composed("The file holds more than was written: " +
-                      std::to_string(found.extra_bytes) + " bytes more.",
-                  true);
+    log_.Composed(
+        "The file holds more than was written: " + extra + " bytes more.", true,
+        true);
   }
 }
 

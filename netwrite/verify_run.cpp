@@ -52,15 +52,20 @@ void VerifyRun::Run(std::u16string_view path_text) {
 void VerifyRun::RunFile(const std::string& network_path, int file_index) {
   const std::string file_name = TestFileName(network_path, file_index);
   HeldHandle file(api_);
-  if (!CreateTestFile(listener_, api_, file_name, file_index, file)) return;
+  if (!CreateTestFile(listener_, api_, file_name, file_index, file,
+                      FileHold::kUntilReadBack)) {
+    return;
+  }
   WriteBlocks(file.handle(), file_index);
   Flush(file.handle());
-  file.Close(listener_);
-  if (settle_ > std::chrono::milliseconds(0)) {
-    listener_.OnEvent(Settling{settle_});
-    api_.Wait(settle_);
-  }
-  ReadBack(file_name, file_index);
+  HeldHandle reader(api_);
+  const ReadBackOpened opened =
+      settle_ > std::chrono::milliseconds(0)
+          ? SettleAndOpen(file_name, file, reader)
+          : OpenToReadBack(file_name, file, reader);
+  listener_.OnEvent(ReadBackStarted{});
+  listener_.OnEvent(opened);
+  if (IsUsable(reader.handle())) ReadBack(reader.handle(), file_index);
 }
 
 UnitStamp VerifyRun::FileStamp(int file_index) const {
@@ -92,25 +97,62 @@ void VerifyRun::Flush(FileHandle handle) {
   listener_.OnEvent(FileFlushed{flushed, Since(start)});
 }
 
-void VerifyRun::ReadBack(const std::string& file_name, int file_index) {
-  listener_.OnEvent(ReadBackStarted{});
+// The read-back's handle is opened before the written file's handle is
+// closed, so that the file stays held from its creation to the end of its
+// read-back: a second run in the same folder meanwhile finds it busy,
+// rather than emptying it and leaving its own units for this run to read.
+// Where the system cannot open it a second time, it is opened after the
+// close, unheld in between. The log tells the close first and then the
+// read-back, as the file's steps.
+ReadBackOpened VerifyRun::OpenToReadBack(const std::string& file_name,
+                                         HeldHandle& writer,
+                                         HeldHandle& reader) {
+  const Clock::time_point start = Clock::now();
+  const ReadBackResult opened =
+      api_.OpenHeldReadBack(file_name, writer.handle());
+  reader.Hold(opened.handle);
+  const std::chrono::nanoseconds elapsed = Since(start);
+  writer.Close(listener_);
+  if (!IsUsable(opened.handle)) return OpenAfterClose(file_name, reader);
+  return ReadBackOpened{opened, elapsed};
+}
+
+// A client that uploads at the file's last close (WebDAV) must see that
+// close before the wait: the file is unheld from its close to its
+// read-back.
+ReadBackOpened VerifyRun::SettleAndOpen(const std::string& file_name,
+                                        HeldHandle& writer,
+                                        HeldHandle& reader) {
+  writer.Close(listener_);
+  listener_.OnEvent(Settling{settle_});
+  api_.Wait(settle_);
+  return OpenAfterClose(file_name, reader);
+}
+
+ReadBackOpened VerifyRun::OpenAfterClose(const std::string& file_name,
+                                         HeldHandle& reader) {
   const Clock::time_point start = Clock::now();
   const ReadBackResult opened = api_.OpenReadBack(file_name);
+  reader.Hold(opened.handle);
   const bool missing =
       !IsUsable(opened.handle) && api_.IsFileMissing(opened.error_code);
-  listener_.OnEvent(ReadBackOpened{opened, Since(start), missing});
-  // Its close reports nothing about the data: its outcome is not asked for.
-  const HeldHandle guard(api_, opened.handle);
-  if (!IsUsable(opened.handle)) return;
+  return ReadBackOpened{opened, Since(start), missing};
+}
 
+void VerifyRun::ReadBack(FileHandle handle, int file_index) {
   const std::int64_t written_size = VerifyWrittenSize();
   ReadBackChecker checker(FileStamp(file_index), written_size, written_.data());
-  const ReadBackDone done = ReadAll(opened.handle, checker);
+  const ReadBackDone done = ReadAll(handle, checker);
   listener_.OnEvent(done);
+  // The bytes beyond what was written count from the file's size, also
+  // those that were not read.
+  if (const SizeResult size = api_.FileSize(handle); size.ok) {
+    checker.TakeFileSize(size.size);
+  }
   // After a failed read the rest of the file is unknown, not missing: only
   // what was read is judged.
-  listener_.OnEvent(ReadBackCompared{
-      written_size, done.ok ? checker.End() : checker.finding()});
+  listener_.OnEvent(
+      ReadBackCompared{written_size, done.ok ? checker.End() : checker.Stop()});
 }
 
 ReadBackDone VerifyRun::ReadAll(FileHandle handle, ReadBackChecker& checker) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "netwrite/run_events.h"
+#include "netwrite/run_steps.h"
 #include "netwrite/stamped_units.h"
 #include "netwrite/system/file_api.h"
 
@@ -46,7 +47,19 @@ class VerifyRun {
   UnitStamp FileStamp(int file_index) const;
   void WriteBlocks(FileHandle handle, int file_index);
   void Flush(FileHandle handle);
-  void ReadBack(const std::string& file_name, int file_index);
+  // Opens the file again to read it back and closes `writer`, reported as
+  // its close; `reader` takes the read-back's handle. Returns the open's
+  // event, to be told after the close.
+  ReadBackOpened OpenToReadBack(const std::string& file_name,
+                                HeldHandle& writer, HeldHandle& reader);
+  // With a settle time: closes `writer`, waits, then opens the file again.
+  ReadBackOpened SettleAndOpen(const std::string& file_name,
+                               HeldHandle& writer, HeldHandle& reader);
+  // Opens the closed file to read it back; `reader` takes the handle.
+  ReadBackOpened OpenAfterClose(const std::string& file_name,
+                                HeldHandle& reader);
+  // Reads the file open on `handle` and compares it with what was written.
+  void ReadBack(FileHandle handle, int file_index);
   // Reads the open file to its end into the checker; returns the event.
   ReadBackDone ReadAll(FileHandle handle, ReadBackChecker& checker);
 

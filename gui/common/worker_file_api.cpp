@@ -103,6 +103,12 @@ netwrite::OpenResult WorkerFileApi::CreateTestFile(const std::string& name,
   return OnWorker([&] { return inner_->CreateTestFile(name, no_buffering); });
 }
 
+netwrite::OpenResult WorkerFileApi::CreateHeldTestFile(const std::string& name,
+                                                       bool no_buffering) {
+  return OnWorker(
+      [&] { return inner_->CreateHeldTestFile(name, no_buffering); });
+}
+
 netwrite::WriteResult WorkerFileApi::Write(netwrite::FileHandle handle,
                                            const std::byte* buffer,
                                            std::int32_t n) {
@@ -124,6 +130,11 @@ netwrite::StepResult WorkerFileApi::Flush(netwrite::FileHandle handle) {
 
 netwrite::ReadBackResult WorkerFileApi::OpenReadBack(const std::string& name) {
   return OnWorker([&] { return inner_->OpenReadBack(name); });
+}
+
+netwrite::ReadBackResult WorkerFileApi::OpenHeldReadBack(
+    const std::string& name, netwrite::FileHandle writer) {
+  return OnWorker([&] { return inner_->OpenHeldReadBack(name, writer); });
 }
 
 netwrite::ReadResult WorkerFileApi::Read(netwrite::FileHandle handle,

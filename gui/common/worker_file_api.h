@@ -40,12 +40,16 @@ class WorkerFileApi : public netwrite::FileApi {
 
   netwrite::OpenResult CreateTestFile(const std::string& name,
                                       bool no_buffering) override;
+  netwrite::OpenResult CreateHeldTestFile(const std::string& name,
+                                          bool no_buffering) override;
   netwrite::WriteResult Write(netwrite::FileHandle handle,
                               const std::byte* buffer, std::int32_t n) override;
   void Rewind(netwrite::FileHandle handle) override;
   netwrite::StepResult Close(netwrite::FileHandle handle) override;
   netwrite::StepResult Flush(netwrite::FileHandle handle) override;
   netwrite::ReadBackResult OpenReadBack(const std::string& name) override;
+  netwrite::ReadBackResult OpenHeldReadBack(
+      const std::string& name, netwrite::FileHandle writer) override;
   netwrite::ReadResult Read(netwrite::FileHandle handle, std::byte* buffer,
                             std::int32_t n) override;
   netwrite::OpenResult OpenExclusiveRead(const std::string& name) override;

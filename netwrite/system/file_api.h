@@ -124,6 +124,16 @@ class FileApi {
   virtual OpenResult CreateTestFile(const std::string& name,
                                     bool no_buffering) = 0;
 
+  // As CreateTestFile, for a file that is read back through
+  // OpenHeldReadBack before anything else may touch it (the verify test):
+  // the file is kept from every other opening (another run, another
+  // program) from its creation until the read-back handle closes, and yet
+  // that one read-back opening of this process may join the open handle.
+  // Another run's creation meanwhile fails as IsHeldElsewhere says, without
+  // emptying the file.
+  virtual OpenResult CreateHeldTestFile(const std::string& name,
+                                        bool no_buffering) = 0;
+
   // One synchronous WriteFile of n bytes at the current position: the count
   // written, or -1 when the call failed. Never retried or completed: a short
   // count is returned as it is.
@@ -154,6 +164,16 @@ class FileApi {
   // handle must use aligned buffers and sizes that are multiples of
   // kDirectIoAlignment.
   virtual ReadBackResult OpenReadBack(const std::string& name) = 0;
+
+  // As OpenReadBack, for the file that `writer` (from CreateHeldTestFile)
+  // wrote, while `writer` is still open: the file then stays kept from
+  // every other opening after `writer` closes, until the handle returned
+  // closes, so that no other run can empty or rewrite it between the close
+  // and the read-back. Fails where the system cannot open the file a second
+  // time while it is held; the caller may then close `writer` and use
+  // OpenReadBack, with the file unheld in between.
+  virtual ReadBackResult OpenHeldReadBack(const std::string& name,
+                                          FileHandle writer) = 0;
 
   // One synchronous ReadFile of up to n bytes at the current position: the
   // count read (0 at the end of the file, possibly fewer than n before it),

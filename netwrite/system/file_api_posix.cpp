@@ -84,12 +84,13 @@ OpenResult CloseAndFail(int fd, int code) {
   return Failure(code);
 }
 
-// Takes the exclusive lock that keeps every other opening out. A file held
-// by another opening gives EBUSY ("Device or resource busy"), the nearest
-// POSIX code to Windows' sharing violation. File systems that cannot lock
-// at all are used without the lock rather than refused.
-int LockExclusive(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+// Takes a lock without waiting: LOCK_EX keeps every other opening out,
+// LOCK_SH every exclusive one. A file held by another opening gives EBUSY
+// ("Device or resource busy"), the nearest POSIX code to Windows' sharing
+// violation. File systems that cannot lock at all are used without the
+// lock rather than refused.
+int Lock(int fd, int operation) {
+  if (::flock(fd, operation | LOCK_NB) == 0) return 0;
   switch (errno) {
     case EWOULDBLOCK:
       return EBUSY;
@@ -101,6 +102,21 @@ int LockExclusive(int fd) {
     default:
       return errno;
   }
+}
+
+// The lock that keeps every other opening out.
+int LockExclusive(int fd) { return Lock(fd, LOCK_EX); }
+
+// Hands the writer's exclusive lock on to the read-back's descriptor, which
+// outlives the writer. flock locks belong to open file descriptions, so two
+// openings cannot both hold the lock exclusively: the writer's lock becomes
+// shared (the kernel converts it in one step, letting nobody in between)
+// and the read-back takes a shared lock beside it. Once the writer is
+// closed, the read-back's lock alone keeps out every exclusive lock, and so
+// every other run's creation.
+int ShareLock(int writer, int reader) {
+  if (const int shared = Lock(writer, LOCK_SH); shared != 0) return shared;
+  return Lock(reader, LOCK_SH);
 }
 
 // Empties the file open on fd. Some FUSE share clients cannot truncate
@@ -207,6 +223,13 @@ OpenResult PosixFileApi::CreateTestFile(const std::string& name,
   return {static_cast<FileHandle>(fd), 0};
 }
 
+// Every creation takes the exclusive lock already; OpenHeldReadBack hands it
+// on to the read-back.
+OpenResult PosixFileApi::CreateHeldTestFile(const std::string& name,
+                                            bool no_buffering) {
+  return CreateTestFile(name, no_buffering);
+}
+
 WriteResult PosixFileApi::Write(FileHandle handle, const std::byte* buffer,
                                 std::int32_t n) {
   // A short count leaves errno alone; starting from 0 keeps an older
@@ -241,7 +264,11 @@ StepResult PosixFileApi::Flush(FileHandle handle) {
 // (EINVAL) is read through the page cache, after asking the kernel to drop
 // the file's cached pages. The pages were written back by the flush before,
 // so the kernel can drop them; a network client may still keep its own.
-ReadBackResult PosixFileApi::OpenReadBack(const std::string& name) {
+// `lock` takes the descriptor's lock: 0, or the error that refuses the
+// opening.
+template <typename LockFunction>
+ReadBackResult PosixFileApi::OpenToReadBack(const std::string& name,
+                                            LockFunction lock) {
   const std::optional<std::string> path = SystemPath(name);
   if (!path) return {kInvalidHandle, ENOENT, false};
   int error = 0;
@@ -252,12 +279,22 @@ ReadBackResult PosixFileApi::OpenReadBack(const std::string& name) {
     fd = OpenPlain(*path, O_RDONLY, error);
   }
   if (fd < 0) return {kInvalidHandle, error, false};
-  if (const int locked = LockExclusive(fd); locked != 0) {
+  if (const int locked = lock(fd); locked != 0) {
     ::close(fd);
     return {kInvalidHandle, locked, false};
   }
   if (!uncached) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   return {static_cast<FileHandle>(fd), 0, uncached, ClientCacheOf(fd)};
+}
+
+ReadBackResult PosixFileApi::OpenReadBack(const std::string& name) {
+  return OpenToReadBack(name, LockExclusive);
+}
+
+ReadBackResult PosixFileApi::OpenHeldReadBack(const std::string& name,
+                                              FileHandle writer) {
+  return OpenToReadBack(
+      name, [writer](int fd) { return ShareLock(Descriptor(writer), fd); });
 }
 
 ReadResult PosixFileApi::Read(FileHandle handle, std::byte* buffer,

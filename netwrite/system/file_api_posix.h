@@ -26,12 +26,16 @@ class PosixFileApi : public FileApi {
 
   OpenResult CreateTestFile(const std::string& name,
                             bool no_buffering) override;
+  OpenResult CreateHeldTestFile(const std::string& name,
+                                bool no_buffering) override;
   WriteResult Write(FileHandle handle, const std::byte* buffer,
                     std::int32_t n) override;
   void Rewind(FileHandle handle) override;
   StepResult Close(FileHandle handle) override;
   StepResult Flush(FileHandle handle) override;
   ReadBackResult OpenReadBack(const std::string& name) override;
+  ReadBackResult OpenHeldReadBack(const std::string& name,
+                                  FileHandle writer) override;
   ReadResult Read(FileHandle handle, std::byte* buffer,
                   std::int32_t n) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
@@ -51,6 +55,10 @@ class PosixFileApi : public FileApi {
   std::optional<std::string> SystemFolderPath(const std::string& name) const;
 
  private:
+  // Opens `name` read-only to read it back, locked by `lock`.
+  template <typename LockFunction>
+  ReadBackResult OpenToReadBack(const std::string& name, LockFunction lock);
+
   std::string mount_table_path_;
 };
 

@@ -54,12 +54,16 @@ class Win32FileApi : public FileApi {
  public:
   OpenResult CreateTestFile(const std::string& name,
                             bool no_buffering) override;
+  OpenResult CreateHeldTestFile(const std::string& name,
+                                bool no_buffering) override;
   WriteResult Write(FileHandle handle, const std::byte* buffer,
                     std::int32_t n) override;
   void Rewind(FileHandle handle) override;
   StepResult Close(FileHandle handle) override;
   StepResult Flush(FileHandle handle) override;
   ReadBackResult OpenReadBack(const std::string& name) override;
+  ReadBackResult OpenHeldReadBack(const std::string& name,
+                                  FileHandle writer) override;
   ReadResult Read(FileHandle handle, std::byte* buffer,
                   std::int32_t n) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
@@ -79,6 +83,31 @@ OpenResult Win32FileApi::CreateTestFile(const std::string& name,
   const HANDLE handle =
       ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                     no_buffering ? FILE_FLAG_NO_BUFFERING : 0, nullptr);
+  const std::int32_t error_code = LastErrorCode();
+  return {FromHandle(handle), error_code};
+}
+
+// The file must be open for writing and then, before that handle closes,
+// for reading: the writer shares read access and the reader (see
+// OpenHeldReadBack) write access. Share modes alone cannot then keep
+// another run out: any opening that a writer admits beside it, a second
+// writer of the same kind admits too. So every held creation first opens
+// the file unshared, without emptying it: that fails with
+// ERROR_SHARING_VIOLATION while any other opening, another run's writer or
+// reader included, holds it. Only then is the file created or emptied. A
+// run that slips in between the two calls meets the new writer, which
+// shares no write access: one of the two creations fails, never both go
+// through.
+OpenResult Win32FileApi::CreateHeldTestFile(const std::string& name,
+                                            bool no_buffering) {
+  const HANDLE probe =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return {kInvalidHandle, LastErrorCode()};
+  ::CloseHandle(probe);
+  const HANDLE handle = ::CreateFileA(
+      name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+      no_buffering ? FILE_FLAG_NO_BUFFERING : 0, nullptr);
   const std::int32_t error_code = LastErrorCode();
   return {FromHandle(handle), error_code};
 }
@@ -112,11 +141,14 @@ StepResult Win32FileApi::Flush(FileHandle handle) {
   return {false, LastErrorCode()};
 }
 
-// Share mode 0, as the size check's open. A folder that refuses unbuffered
-// access (ERROR_INVALID_PARAMETER) is read through the cache; Windows has
-// no call to drop one file's cached data short of such a handle.
-ReadBackResult Win32FileApi::OpenReadBack(const std::string& name) {
-  HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr,
+namespace {
+
+// Opens the file for reading with `share_mode`, unbuffered where the folder
+// allows. A folder that refuses unbuffered access (ERROR_INVALID_PARAMETER)
+// is read through the cache; Windows has no call to drop one file's cached
+// data short of such a handle.
+ReadBackResult OpenToReadBack(const std::string& name, DWORD share_mode) {
+  HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ, share_mode, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
   std::int32_t error_code = LastErrorCode();
   if (handle != INVALID_HANDLE_VALUE) {
@@ -125,12 +157,28 @@ ReadBackResult Win32FileApi::OpenReadBack(const std::string& name) {
   if (error_code != ERROR_INVALID_PARAMETER) {
     return {kInvalidHandle, error_code, false};
   }
-  handle = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle = ::CreateFileA(name.c_str(), GENERIC_READ, share_mode, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   error_code = LastErrorCode();
   if (handle == INVALID_HANDLE_VALUE)
     return {kInvalidHandle, error_code, false};
   return {FromHandle(handle), 0, false};
+}
+
+}  // namespace
+
+// Share mode 0, as the size check's open.
+ReadBackResult Win32FileApi::OpenReadBack(const std::string& name) {
+  return OpenToReadBack(name, 0);
+}
+
+// Shares write access with the writer still open (CreateHeldTestFile's,
+// which shares read access). Once the writer is closed, this handle's read
+// access refuses every opening that shares none, as the write and limit
+// tests' creations and every held creation's first, unshared opening do.
+ReadBackResult Win32FileApi::OpenHeldReadBack(const std::string& name,
+                                              FileHandle /*writer*/) {
+  return OpenToReadBack(name, FILE_SHARE_WRITE);
 }
 
 ReadResult Win32FileApi::Read(FileHandle handle, std::byte* buffer,

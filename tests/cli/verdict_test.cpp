@@ -104,6 +104,34 @@ const std::vector<Fault>& Faults() {
            return std::optional<netwrite::SizeResult>({false, 0, kDenied});
          };
        }},
+      // A write that returns fewer bytes with no error code.
+      {"short_write_no_code",
+       [](FakeFileApi& api) {
+         api.on_write = [](std::int32_t n) {
+           return std::optional<netwrite::WriteResult>(
+               netwrite::WriteResult{n > 1024 ? n / 2 : n, 0});
+         };
+       }},
+      // The share did not empty the file: it is longer than written.
+      {"file_longer",
+       [](FakeFileApi& api) {
+         api.on_open_read_back = [&api](const std::string& name) {
+           api.Lengthen(name, 4096);
+           return std::optional<netwrite::ReadBackResult>();
+         };
+       }},
+      // Another run, started later, emptied the file and wrote its own.
+      {"data_overwritten",
+       [](FakeFileApi& api) {
+         api.on_open_read_back = [&api](const std::string& name) {
+           std::vector<std::byte>& data = api.files[name].data;
+           const bool second = name.find("zeltest1") != std::string::npos;
+           netwrite::StampUnits({0x0123456789ABCDEFu, second ? 1u : 0u, 0,
+                                 std::int64_t{1} << 52},
+                                data.data(), data.size());
+           return std::optional<netwrite::ReadBackResult>();
+         };
+       }},
       // What the share gives back is not what it took.
       {"data_zeroed",
        [](FakeFileApi& api) {
@@ -210,6 +238,13 @@ constexpr VerdictCase kCases[] = {
     {TestKind::kVerify, "open", Verdict::kFailed},
     {TestKind::kVerify, "read", Verdict::kFailed},
     {TestKind::kVerify, "data_zeroed", Verdict::kLost},
+    {TestKind::kWrite, "short_write_no_code", Verdict::kFailed},
+    {TestKind::kLimit, "short_write_no_code", Verdict::kFailed},
+    {TestKind::kVerify, "short_write_no_code", Verdict::kFailed},
+    // The size tells extra bytes exactly; without it the read tells them.
+    {TestKind::kVerify, "size", Verdict::kIntact},
+    {TestKind::kVerify, "file_longer", Verdict::kLost},
+    {TestKind::kVerify, "data_overwritten", Verdict::kUntested},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, VerdictTest, testing::ValuesIn(kCases),

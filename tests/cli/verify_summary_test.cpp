@@ -26,6 +26,7 @@ FileTally Intact(int index) {
   file.uncached = true;
   file.compared = true;
   file.written_size = kFull;
+  file.accepted = kFull;
   file.finding.verified_bytes = kFull;
   return file;
 }
@@ -69,6 +70,44 @@ FileTally ThroughFuseClient() {
   return file;
 }
 
+// A share that did not empty the file of an earlier, longer run.
+FileTally LongerThanWritten() {
+  FileTally file = Intact(0);
+  file.finding.extra_bytes = 10484736;
+  return file;
+}
+
+FileTally ZeroedAndLonger() {
+  FileTally file = ZeroedAndCloseFailed();
+  file.close_error.reset();
+  file.finding.extra_bytes = 512;
+  return file;
+}
+
+// Another run, started later, emptied the file and wrote its own units.
+FileTally Overwritten() {
+  FileTally file = Intact(1);
+  file.finding.bad_units = 20482;
+  file.finding.first_bad_offset = 8;
+  file.finding.bad_kind = UnitKind::kOverwritten;
+  file.finding.overwritten_by = 0x0123456789ABCDEFu;
+  return file;
+}
+
+// A block cut short with no error code, as a filling disk does.
+FileTally CutShort() {
+  FileTally file = Intact(1);
+  file.blocks_written = 2;
+  file.failed_block = 2097152;
+  file.failed_count = 1043456;
+  file.accepted = 2093056;
+  file.error_code = 0;
+  file.finding.bad_units = 16394;
+  file.finding.first_bad_offset = 2093056;
+  file.finding.bad_kind = UnitKind::kMissing;
+  return file;
+}
+
 struct SummaryCase {
   const char* name;
   FileTally file;
@@ -100,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
             "Intact", Intact(0),
             "Summary: zeltest0.txt (buffered): 10486784 bytes read "
             "back intact",
-            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "intact": true})"},
+            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 0, "overwritten_by": null, "intact": true, "verdict": "intact"})"},
         SummaryCase{
             "ZeroedAndCloseFailed", ZeroedAndCloseFailed(),
             "Summary: zeltest1.txt (unbuffered): first bad byte at "
             "offset 61440 (zeroed), 2048 bad units of 512 bytes; "
             "close failed, error 5: Input/output error",
-            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "intact": false})"},
+            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "extra_bytes": 0, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
         SummaryCase{
             "NotCreated", NotCreated(),
             "Summary: zeltest0.txt (buffered): not created, error 2: "
@@ -128,7 +167,36 @@ INSTANTIATE_TEST_SUITE_P(
             "ThroughFuseClient", ThroughFuseClient(),
             "Summary: zeltest1.txt (unbuffered): 10486784 bytes read "
             "back intact",
-            R"("disappeared": false, "uncached": "requested", "verified_bytes": 10486784)"}),
+            R"("disappeared": false, "uncached": "requested", "verified_bytes": 10486784)"},
+        SummaryCase{
+            "LongerThanWritten", LongerThanWritten(),
+            "Summary: zeltest0.txt (buffered): the file holds 10484736 "
+            "bytes more than the 10486784 written, which read back intact",
+            R"("verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 10484736, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
+        SummaryCase{
+            "ZeroedAndLonger", ZeroedAndLonger(),
+            "Summary: zeltest1.txt (unbuffered): first bad byte at offset "
+            "61440 (zeroed), 2048 bad units of 512 bytes; the file holds 512 "
+            "bytes more than the 10486784 written",
+            R"("bad_units": 2048, "extra_bytes": 512, "overwritten_by": null)"},
+        SummaryCase{
+            "Overwritten", Overwritten(),
+            "Summary: zeltest1.txt (unbuffered): overwritten by another run "
+            "(run id 0123456789ABCDEF), not tested; first bad byte at offset "
+            "8 (overwritten), 20482 bad units of 512 bytes",
+            R"("bad_kind": "overwritten", "bad_units": 20482, "extra_bytes": 0, "overwritten_by": "0123456789ABCDEF", "intact": false, "verdict": "untested"})"},
+        SummaryCase{
+            "CutShortWithoutACode", CutShort(),
+            "Summary: zeltest1.txt (unbuffered): first bad byte at offset "
+            "2093056 (missing), 16394 bad units of 512 bytes; block of "
+            "2097152 bytes not written in full (short write: 1043456 of "
+            "2097152 bytes, no error code)",
+            R"("failed_block": 2097152, "failed_count": 1043456, "write_error": {"code": null, "text": "short write: 1043456 of 2097152 bytes, no error code"}, "flush_error": null)"},
+        SummaryCase{
+            "NotCreatedHasNoExtraBytes", NotCreated(),
+            "Summary: zeltest0.txt (buffered): not created, error 2: "
+            "No such file or directory",
+            R"("bad_units": 0, "extra_bytes": null, "overwritten_by": null)"}),
     [](const testing::TestParamInfo<SummaryCase>& info) {
       return std::string(info.param.name);
     });

@@ -1,5 +1,8 @@
 // An in-memory file layer whose every call can be made to fail, for the
-// failures that no real folder produces on demand.
+// failures that no real folder produces on demand. Like the systems' layers
+// it keeps an open test file from every other opening: a creation or an
+// unshared open of a file that a handle holds fails with held_code, and only
+// the held read-back joins the writer of a held creation.
 #ifndef TESTS_NETWRITE_FAKE_FILE_API_H_
 #define TESTS_NETWRITE_FAKE_FILE_API_H_
 
@@ -51,11 +54,14 @@ class FakeFileApi : public netwrite::FileApi {
   netwrite::OpenResult CreateTestFile(const std::string& name,
                                       bool no_buffering) override {
     calls.push_back("create " + name + (no_buffering ? " unbuffered" : ""));
-    if (on_create) {
-      if (auto result = on_create(name, no_buffering)) return *result;
-    }
-    files[name] = File();
-    return Open(name);
+    return Create(name, no_buffering);
+  }
+
+  netwrite::OpenResult CreateHeldTestFile(const std::string& name,
+                                          bool no_buffering) override {
+    calls.push_back("create held " + name +
+                    (no_buffering ? " unbuffered" : ""));
+    return Create(name, no_buffering);
   }
 
   netwrite::WriteResult Write(netwrite::FileHandle handle,
@@ -100,12 +106,17 @@ class FakeFileApi : public netwrite::FileApi {
 
   netwrite::ReadBackResult OpenReadBack(const std::string& name) override {
     calls.push_back("open read-back " + name);
-    if (on_open_read_back) {
-      if (auto result = on_open_read_back(name)) return *result;
+    if (IsHeld(name)) return {netwrite::kInvalidHandle, held_code, false};
+    return ReadBackOpening(name);
+  }
+
+  netwrite::ReadBackResult OpenHeldReadBack(
+      const std::string& name, netwrite::FileHandle writer) override {
+    calls.push_back("open held read-back " + name);
+    if (open_files.count(writer) == 0) {
+      return {netwrite::kInvalidHandle, 6, false};  // ERROR_INVALID_HANDLE
     }
-    if (files.count(name) == 0) return {netwrite::kInvalidHandle, 2, false};
-    files[name].position = 0;  // a new opening reads from the start
-    return {Open(name).handle, 0, true};
+    return ReadBackOpening(name);
   }
 
   netwrite::ReadResult Read(netwrite::FileHandle handle, std::byte* buffer,
@@ -137,6 +148,7 @@ class FakeFileApi : public netwrite::FileApi {
       if (auto result = on_open_read(name)) return *result;
     }
     if (files.count(name) == 0) return {netwrite::kInvalidHandle, 2};
+    if (IsHeld(name)) return {netwrite::kInvalidHandle, held_code};
     return Open(name);
   }
 
@@ -192,6 +204,14 @@ class FakeFileApi : public netwrite::FileApi {
     return FileApi::AllocateBlock(n);
   }
 
+  // Adds `bytes` of text to the end of a kept file, as a share that never
+  // emptied a longer, older file.
+  void Lengthen(const std::string& name, std::size_t bytes) {
+    File& file = files[name];
+    file.data.resize(file.data.size() + bytes, std::byte{'x'});
+    file.size = static_cast<std::int64_t>(file.data.size());
+  }
+
   std::map<std::string, File> files;
   std::map<netwrite::FileHandle, std::string> open_files;
   std::vector<std::string> calls;
@@ -202,14 +222,52 @@ class FakeFileApi : public netwrite::FileApi {
        "The process cannot access the file because it is being used by "
        "another process.\r\n"},
       {112, "There is not enough space on the disk.\r\n"},
+      {16, "Device or resource busy"},
   };
+  // The code the system's layer gives for a file that another opening
+  // holds, as IsHeldElsewhere knows it.
+#ifdef _WIN32
+  std::int32_t held_code = 32;  // ERROR_SHARING_VIOLATION
+#else
+  std::int32_t held_code = 16;  // EBUSY
+#endif
+  // Whether read-back openings bypass the cache.
+  bool uncached_read_back = true;
   std::int32_t last_error = 0;
   bool saw_unzeroed_buffer = false;
   bool check_buffers = true;
   // Whether written bytes are kept, for the tests that read them back.
   bool keep_data = false;
 
+  // The read-back's opening of a file that is there, as both opening calls
+  // make it.
+  netwrite::ReadBackResult ReadBackOpening(const std::string& name) {
+    if (on_open_read_back) {
+      if (auto result = on_open_read_back(name)) return *result;
+    }
+    if (files.count(name) == 0) return {netwrite::kInvalidHandle, 2, false};
+    files[name].position = 0;  // a new opening reads from the start
+    return {Open(name).handle, 0, uncached_read_back};
+  }
  private:
+  // Whether a handle holds the file open.
+  bool IsHeld(const std::string& name) const {
+    return std::any_of(
+        open_files.begin(), open_files.end(),
+        [&name](const auto& open) { return open.second == name; });
+  }
+
+  netwrite::OpenResult Create(const std::string& name, bool no_buffering) {
+    if (on_create) {
+      if (auto result = on_create(name, no_buffering)) return *result;
+    }
+    if (IsHeld(name)) return {netwrite::kInvalidHandle, held_code};
+    files[name] = File();
+    return Open(name);
+  }
+
+
+
   netwrite::OpenResult Open(const std::string& name) {
     const netwrite::FileHandle handle = next_handle_++;
     open_files[handle] = name;

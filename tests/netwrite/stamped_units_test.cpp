@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,7 @@ using netwrite::UnitStamp;
 
 constexpr std::uint64_t kRun = 0x1234567890ABCDEFu;
 constexpr std::uint64_t kOtherRun = 0x0FEDCBA987654321u;
+constexpr std::int64_t kStartedMs = 1781000000000;  // this run's start
 
 std::vector<std::byte> Unit(const UnitStamp& stamp) {
   std::vector<std::byte> unit(kUnitSize);
@@ -43,12 +45,15 @@ class JudgeUnitTest : public testing::TestWithParam<UnitCase> {};
 
 TEST_P(JudgeUnitTest, TellsWhatTheUnitHolds) {
   const UnitCase& c = GetParam();
-  const UnitStamp expected{kRun, 1, 8192};
+  const UnitStamp expected{kRun, 1, 8192, kStartedMs};
   const std::vector<std::byte> unit = c.read_back(expected);
   const netwrite::UnitVerdict verdict =
       JudgeUnit(expected, unit.data(), c.present);
   EXPECT_EQ(verdict.kind, c.kind) << netwrite::UnitKindName(verdict.kind);
   EXPECT_EQ(verdict.first_bad, c.first_bad);
+  if (c.kind == UnitKind::kStale || c.kind == UnitKind::kOverwritten) {
+    EXPECT_EQ(verdict.run_id, kOtherRun);
+  }
 }
 
 std::vector<std::byte> WithByte(std::vector<std::byte> unit, std::size_t at,
@@ -83,14 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
                    return Unit({kOtherRun, s.file_index, s.offset});
                  },
                  kUnitSize, UnitKind::kStale, 8},
+        UnitCase{
+            "run_started_the_same_millisecond",
+            [](const UnitStamp& s) {
+              return Unit({kOtherRun, s.file_index, s.offset, s.started_ms});
+            },
+            kUnitSize, UnitKind::kStale, 8},
+        // Only a run that started after this one can have written after it.
+        UnitCase{"run_started_later",
+                 [](const UnitStamp& s) {
+                   return Unit(
+                       {kOtherRun, s.file_index, s.offset, s.started_ms + 1});
+                 },
+                 kUnitSize, UnitKind::kOverwritten, 8},
+        UnitCase{"run_started_later_for_another_offset",
+                 [](const UnitStamp& s) {
+                   return Unit({kOtherRun, s.file_index, s.offset + 512,
+                                s.started_ms + 60000});
+                 },
+                 kUnitSize, UnitKind::kOverwritten, 8},
         UnitCase{"other_offset",
                  [](const UnitStamp& s) {
-                   return Unit({s.run_id, s.file_index, s.offset + 512});
+                   return Unit(
+                       {s.run_id, s.file_index, s.offset + 512, s.started_ms});
                  },
                  kUnitSize, UnitKind::kMisplaced, 25},
         UnitCase{"other_file",
                  [](const UnitStamp& s) {
-                   return Unit({s.run_id, 0, s.offset});
+                   return Unit({s.run_id, 0, s.offset, s.started_ms});
                  },
                  kUnitSize, UnitKind::kMisplaced, 16},
         UnitCase{"fill_byte_changed",
@@ -205,6 +230,74 @@ TEST(ReadBackCheckerTest, ShortFileIsMissingFromWhereItEnds) {
     EXPECT_EQ(found.bad_units, c.bad_units) << c.kept;
     EXPECT_EQ(found.verified_bytes, static_cast<std::int64_t>(c.kept));
   }
+}
+
+// A read that fails after a short one: what came of a unit read in part
+// is judged on its own bytes, and only bytes compared count as verified.
+TEST(ReadBackCheckerTest, FailedReadJudgesTheUnitReadInPart) {
+  struct Case {
+    const char* name;
+    std::size_t read;         // bytes that came before the read failed
+    std::size_t zeroed_from;  // bytes from here on came as zeros
+    std::int64_t bad_units;
+    std::optional<std::int64_t> first_bad;
+  };
+  const Case cases[] = {
+      {"400_zeroed", 400, 0, 1, 0},
+      {"400_intact", 400, 400, 0, std::nullopt},
+      {"a_unit_and_400_zeroed", 912, 512, 1, 512},
+      {"half_a_unit_with_its_last_byte_zeroed", 256, 255, 1, 255},
+      {"two_whole_units", 1024, 1024, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::byte> file = WrittenFile(8);
+    std::fill(file.begin() + static_cast<std::ptrdiff_t>(c.zeroed_from),
+              file.begin() + static_cast<std::ptrdiff_t>(c.read), std::byte{0});
+    ReadBackChecker checker({kRun, 1, 0}, 8 * kUnitSize);
+    checker.Take(file.data(), c.read);
+    const ReadBackFinding found = checker.Stop();
+    EXPECT_EQ(found.bad_units, c.bad_units) << c.name;
+    EXPECT_EQ(found.first_bad_offset, c.first_bad) << c.name;
+    if (c.first_bad) EXPECT_EQ(found.bad_kind, UnitKind::kZeroed) << c.name;
+    EXPECT_EQ(found.verified_bytes, static_cast<std::int64_t>(c.read))
+        << c.name;
+  }
+}
+
+// The file's size counts extra bytes that were never read; a size below
+// what was read does not hide those that were.
+TEST(ReadBackCheckerTest, FileSizeGivesTheExactCountOfExtraBytes) {
+  const std::vector<std::byte> file = WrittenFile(10);
+  struct Case {
+    std::int64_t size;
+    std::int64_t extra;
+  };
+  for (const Case c : {Case{20 * 512, 12 * 512}, Case{10 * 512, 2 * 512},
+                       Case{8 * 512, 2 * 512}, Case{4 * 512, 2 * 512}}) {
+    ReadBackChecker checker({kRun, 1, 0}, 8 * kUnitSize);
+    checker.Take(file.data(), file.size());
+    checker.TakeFileSize(c.size);
+    EXPECT_EQ(checker.End().extra_bytes, c.extra) << c.size;
+  }
+}
+
+// Units of a run that started later name that run; older ones do not.
+TEST(ReadBackCheckerTest, UnitsOfALaterRunNameIt) {
+  std::vector<std::byte> file(12 * kUnitSize);
+  StampUnits({kRun, 1, 0, kStartedMs}, file.data(), file.size());
+  StampUnit({kOtherRun - 1, 1, 2 * 512, kStartedMs - 1}, &file[2 * 512]);
+  StampUnits({kOtherRun, 1, 5 * 512, kStartedMs + 1}, &file[5 * 512],
+             4 * kUnitSize);
+  ReadBackChecker checker({kRun, 1, 0, kStartedMs}, 12 * kUnitSize);
+  checker.Take(file.data(), file.size());
+  const ReadBackFinding found = checker.End();
+  EXPECT_EQ(found.bad_units, 5);
+  EXPECT_EQ(found.bad_kind, UnitKind::kStale);
+  EXPECT_EQ(found.overwritten_by, kOtherRun);
+
+  ReadBackChecker older({kRun, 1, 0, kStartedMs}, 12 * kUnitSize);
+  older.Take(file.data(), 5 * kUnitSize);
+  EXPECT_FALSE(older.End().overwritten_by.has_value());
 }
 
 TEST(ReadBackCheckerTest, LongerFileIsIntactWithItsExtraBytesCounted) {

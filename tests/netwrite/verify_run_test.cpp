@@ -109,10 +109,11 @@ TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
     EXPECT_TRUE(File(i).uncached);
   }
   EXPECT_EQ(listeners_.tally.verdict(), netwrite::Verdict::kIntact);
-  EXPECT_EQ(api_.calls[0], "create \\\\srv\\share\\zeltest0.txt");
+  // The read-back's handle is open before the written one closes.
+  EXPECT_EQ(api_.calls[0], "create held \\\\srv\\share\\zeltest0.txt");
   EXPECT_EQ(api_.calls[6], "flush");
-  EXPECT_EQ(api_.calls[7], "close");
-  EXPECT_EQ(api_.calls[8], "open read-back \\\\srv\\share\\zeltest0.txt");
+  EXPECT_EQ(api_.calls[7], "open held read-back \\\\srv\\share\\zeltest0.txt");
+  EXPECT_EQ(api_.calls[8], "close");
   EXPECT_TRUE(api_.open_files.empty());
 }
 
@@ -121,7 +122,7 @@ TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
 void OpenWithClientCache(FakeFileApi& api, netwrite::ClientCache cache) {
   api.on_open_read_back = [&api, cache](const std::string& name) {
     api.on_open_read_back = nullptr;
-    netwrite::ReadBackResult opened = api.OpenReadBack(name);
+    netwrite::ReadBackResult opened = api.ReadBackOpening(name);
     opened.client_cache = cache;
     return opened;
   };
@@ -288,14 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
             {Step("Opened for an uncached read (T); under Wine the read "
                   "may still come from the client's own cache.")}},
         FaultCase{"read_back_through_the_cache",
-                  [](FakeFileApi& api) {
-                    api.on_open_read_back = [&api](const std::string& name) {
-                      api.on_open_read_back = nullptr;
-                      netwrite::ReadBackResult opened = api.OpenReadBack(name);
-                      opened.uncached = false;
-                      return opened;
-                    };
-                  },
+                  [](FakeFileApi& api) { api.uncached_read_back = false; },
                   [](const FileTally& f) {
                     EXPECT_FALSE(f.uncached);
                     EXPECT_TRUE(IsIntact(f));
@@ -327,6 +321,88 @@ INSTANTIATE_TEST_SUITE_P(
              Step("File flushed (T)."),
              Red("First bad byte at offset 1050600: missing.  Bad units: "
                  "18431 of 20482")}},
+        FaultCase{"short_write_without_a_code",
+                  [](FakeFileApi& api) {
+                    api.on_write = [](std::int32_t n)
+                        -> std::optional<netwrite::WriteResult> {
+                      if (n == 2097152) return netwrite::WriteResult{1000, 0};
+                      return std::nullopt;
+                    };
+                  },
+                  [](const FileTally& f) {
+                    EXPECT_EQ(f.failed_count, 1000);
+                    EXPECT_TRUE(f.cut_short_without_code());
+                  },
+                  {Red("Stamped block write failed (T).  BytesWritten: 1000"),
+                   Red("Short write: 1000 of 2097152 bytes, no error code"),
+                   Step("File flushed (T).")}},
+        // 400 bytes come, all zeros, and the next read fails: the unit
+        // read in part is judged, and the share lost what it gave as zeros.
+        FaultCase{"short_zeroed_read_then_a_failed_read",
+                  [](FakeFileApi& api) {
+                    api.on_open_read_back = [&api](const std::string& name) {
+                      std::vector<std::byte>& data = api.files[name].data;
+                      std::fill(data.begin(), data.begin() + 400, std::byte{0});
+                      return std::optional<netwrite::ReadBackResult>();
+                    };
+                    int reads = 0;
+                    api.on_read = [reads](std::int32_t) mutable {
+                      return reads++ % 2 == 0 ? netwrite::ReadResult{400, 0}
+                                              : netwrite::ReadResult{-1, 5};
+                    };
+                  },
+                  [](const FileTally& f) {
+                    EXPECT_EQ(f.read_error, 5);
+                    EXPECT_EQ(f.finding.verified_bytes, 400);
+                    EXPECT_EQ(f.finding.bad_units, 1);
+                    EXPECT_EQ(f.finding.first_bad_offset, 0);
+                    EXPECT_EQ(f.finding.bad_kind, UnitKind::kZeroed);
+                    EXPECT_EQ(
+                        netwrite::FileVerdict(f, netwrite::TestKind::kVerify),
+                        netwrite::Verdict::kLost);
+                  },
+                  {Red("Read failed after 400 bytes (T)."),
+                   Red("Error 5: Access is denied"),
+                   Red("First bad byte at offset 0: zeroed.  Bad units: 1 "
+                       "of 20482")}},
+        // A share that did not empty the file: 10 MiB more than were
+        // written, more than the read-back reads beyond them.
+        FaultCase{"file_longer_than_written",
+                  [](FakeFileApi& api) {
+                    api.on_open_read_back = [&api](const std::string& name) {
+                      api.Lengthen(name, 10485760);
+                      return std::optional<netwrite::ReadBackResult>();
+                    };
+                  },
+                  [](const FileTally& f) {
+                    EXPECT_TRUE(f.finding.intact());
+                    EXPECT_EQ(f.finding.extra_bytes, 10485760);
+                    EXPECT_EQ(
+                        netwrite::FileVerdict(f, netwrite::TestKind::kVerify),
+                        netwrite::Verdict::kLost);
+                  },
+                  {Step("Read back 16777216 bytes (T)."),
+                   Red("The 10486784 bytes written are intact, but the file "
+                       "holds 10485760 bytes more.")}},
+        // Where the file cannot be opened twice, it is opened once the
+        // written handle is closed.
+        FaultCase{"second_opening_refused",
+                  [](FakeFileApi& api) {
+                    api.on_open_read_back = [](const std::string&)
+                        -> std::optional<netwrite::ReadBackResult> {
+                      return netwrite::ReadBackResult{netwrite::kInvalidHandle,
+                                                      32, false};
+                    };
+                    api.on_close = [&api](const std::string&) {
+                      api.on_open_read_back = nullptr;
+                      return std::optional<netwrite::StepResult>();
+                    };
+                  },
+                  [](const FileTally& f) { EXPECT_TRUE(IsIntact(f)); },
+                  {Step("File closed (T)."), Blank(),
+                   Head("Reading back and comparing"),
+                   Step("Opened past the client's cache (T)."),
+                   Step("All 10486784 bytes intact.")}},
         FaultCase{"creation_fails",
                   [](FakeFileApi& api) {
                     api.on_create = [](const std::string&, bool) {
@@ -369,6 +445,69 @@ TEST_F(VerifyRunTest, SettleWaitsAfterEachCloseBeforeTheReadBack) {
     EXPECT_EQ(File(i).settled, std::chrono::milliseconds(20000));
     EXPECT_TRUE(IsIntact(File(i)));
   }
+}
+
+TEST_F(VerifyRunTest, ShortWriteWithoutACodeHasNoErrorLine) {
+  api_.on_write = [](std::int32_t n) -> std::optional<netwrite::WriteResult> {
+    if (n == 4194304) return netwrite::WriteResult{4096, 0};
+    return std::nullopt;
+  };
+  Run();
+  for (const Line& line : lines_) {
+    EXPECT_EQ(line.text.find("Error 0"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(Logged(Red("Short write: 4096 of 4194304 bytes, no error code")));
+}
+
+// Another run in the same folder at the moment this one closes its file:
+// the read-back's handle already holds the file, so the other run's
+// creation is refused and it reads nothing of this run's as loss.
+TEST_F(VerifyRunTest, SecondRunAtTheCloseFindsTheFileHeld) {
+  netwrite::RunTally second;
+  api_.on_close = [this, &second](const std::string&) {
+    api_.on_close = nullptr;
+    netwrite::VerifyRun(api_, second, kRun + 1,
+                        kStarted + std::chrono::seconds(1))
+        .Run(u"\\\\srv\\share");
+    return std::optional<netwrite::StepResult>();
+  };
+  Run();
+  ASSERT_EQ(second.files().size(), 2u);
+  EXPECT_TRUE(second.files()[0].held_elsewhere);
+  EXPECT_TRUE(IsIntact(second.files()[1]));
+  EXPECT_EQ(second.verdict(), netwrite::Verdict::kUntested);
+  EXPECT_EQ(listeners_.tally.verdict(), netwrite::Verdict::kIntact);
+}
+
+// Where the file cannot be held to its read-back, a run that empties and
+// rewrites it in between is named, and the file is not tested, not lost.
+TEST_F(VerifyRunTest, RunThatSlipsInBeforeTheReadBackIsNamed) {
+  int held_openings = 0;
+  api_.on_open_read_back =
+      [&held_openings](
+          const std::string&) -> std::optional<netwrite::ReadBackResult> {
+    if (held_openings++ > 0) return std::nullopt;
+    return netwrite::ReadBackResult{netwrite::kInvalidHandle, 32, false};
+  };
+  netwrite::RunTally second;
+  api_.on_close = [this, &second](const std::string&) {
+    api_.on_close = nullptr;
+    netwrite::VerifyRun(api_, second, 0x0123456789ABCDEFu,
+                        kStarted + std::chrono::seconds(1))
+        .Run(u"\\\\srv\\share");
+    return std::optional<netwrite::StepResult>();
+  };
+  Run();
+  EXPECT_EQ(second.verdict(), netwrite::Verdict::kIntact);
+  const FileTally& first = File(0);
+  EXPECT_EQ(first.finding.overwritten_by, 0x0123456789ABCDEFu);
+  EXPECT_EQ(first.finding.bad_kind, UnitKind::kOverwritten);
+  EXPECT_EQ(netwrite::FileVerdict(first, netwrite::TestKind::kVerify),
+            netwrite::Verdict::kUntested);
+  EXPECT_EQ(listeners_.tally.verdict(), netwrite::Verdict::kUntested);
+  EXPECT_TRUE(
+      Logged(Red("Overwritten by another run (run id 0123456789ABCDEF): not "
+                 "tested.")));
 }
 
 TEST_F(VerifyRunTest, DataChangedOnTheWayIsFoundAtItsOffset) {

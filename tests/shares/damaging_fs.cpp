@@ -6,7 +6,8 @@
 // It stands in for the shares that lose data behind the client's back (a
 // server that stores fewer bytes than it acknowledges, a client that zeroes
 // a byte of every page, a cache that serves an earlier file, a write-behind
-// failure that only the close reports), so that the tool can be tested
+// failure that only the close reports, a share that does not empty a file,
+// a read that fails part-way), so that the tool can be tested
 // against each of them for real.
 //
 // The kernel hands a large write over in pieces whose borders depend on the
@@ -102,26 +103,64 @@ int StoreSwappingPages(int fd, const char* data, size_t size, off_t offset) {
 using StoreFunction = int (*)(int fd, const char* data, size_t size,
                               off_t offset);
 
+// Reads up to size bytes at offset into buffer: the count, or -errno.
+int ReadAll(int fd, char* buffer, size_t size, off_t offset) {
+  ssize_t n;
+  do {
+    n = ::pread(fd, buffer, size, offset);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -errno : static_cast<int>(n);
+}
+
+// A bad spot at this offset of every file: the bytes before it read back
+// as zeros, in a read cut short at the spot, and a read from the spot on
+// fails with EIO, as a disk that cannot read a sector may answer.
+constexpr off_t kBadSpot = 400;
+
+int ReadZerosUpToBadSpot(int, char* buffer, size_t size, off_t offset) {
+  if (offset >= kBadSpot) return -EIO;
+  const size_t n = std::min(size, static_cast<size_t>(kBadSpot - offset));
+  std::memset(buffer, 0, n);
+  return static_cast<int>(n);
+}
+
+using ReadFunction = int (*)(int fd, char* buffer, size_t size, off_t offset);
+
+// What a truncation of a longer file (and so O_TRUNC, and the tool's
+// emptying of a test file) does.
+enum class Truncation {
+  kDone,
+  // Ignored: the old content beyond what is written again stays, as on a
+  // share that does not honour the emptying of an existing file.
+  kIgnored,
+  // Ignored, and the file ignores every later write: a cache that goes on
+  // serving an earlier file.
+  kIgnoredAndFrozen,
+};
+
 // One row per way of losing data. Every row but "clean" damages; all of
-// them report every call as the caller asked for it.
+// them report every call as the caller asked for it, but for the one that
+// the error modes name.
 struct Mode {
   const char* name;
   StoreFunction store;
-  // Truncation keeps the old content, and the file ignores every later
-  // write: a cache that goes on serving an earlier file.
-  bool stale_after_truncate;
+  ReadFunction read;
+  Truncation truncation;
   int flush_error;  // what flush (and so close()) returns
   int fsync_error;
 };
 
 constexpr Mode kModes[] = {
-    {"clean", StoreAll, false, 0, 0},
-    {"zero-byte-per-page", StoreZeroingPageByte, false, 0, 0},
-    {"store-part", StoreFirstPartOfStretch, false, 0, 0},
-    {"stale-truncate", StoreAll, true, 0, 0},
-    {"misplace", StoreSwappingPages, false, 0, 0},
-    {"eio-close", StoreAll, false, EIO, 0},
-    {"eio-fsync", StoreAll, false, 0, EIO},
+    {"clean", StoreAll, ReadAll, Truncation::kDone, 0, 0},
+    {"zero-byte-per-page", StoreZeroingPageByte, ReadAll, Truncation::kDone, 0,
+     0},
+    {"store-part", StoreFirstPartOfStretch, ReadAll, Truncation::kDone, 0, 0},
+    {"stale-truncate", StoreAll, ReadAll, Truncation::kIgnoredAndFrozen, 0, 0},
+    {"noop-truncate", StoreAll, ReadAll, Truncation::kIgnored, 0, 0},
+    {"misplace", StoreSwappingPages, ReadAll, Truncation::kDone, 0, 0},
+    {"eio-close", StoreAll, ReadAll, Truncation::kDone, EIO, 0},
+    {"eio-fsync", StoreAll, ReadAll, Truncation::kDone, 0, EIO},
+    {"bad-spot-read", StoreAll, ReadZerosUpToBadSpot, Truncation::kDone, 0, 0},
 };
 
 const Mode* g_mode = nullptr;
@@ -149,10 +188,13 @@ off_t BackingSize(const char* path) {
   return info.st_size;
 }
 
-// Whether a truncation to `size` is ignored, and the file marked stale.
+// Whether a truncation to `size` is ignored (and the file marked stale
+// where the mode freezes it).
 bool KeepsOldContent(const char* path, off_t size) {
-  if (!g_mode->stale_after_truncate || BackingSize(path) <= size) return false;
-  g_stale.insert(path);
+  if (g_mode->truncation == Truncation::kDone || BackingSize(path) <= size) {
+    return false;
+  }
+  if (g_mode->truncation == Truncation::kIgnoredAndFrozen) g_stale.insert(path);
   return true;
 }
 
@@ -209,11 +251,7 @@ int Create(const char* path, mode_t mode, fuse_file_info* info) {
 
 int Read(const char*, char* buffer, size_t size, off_t offset,
          fuse_file_info* info) {
-  ssize_t n;
-  do {
-    n = ::pread(Descriptor(info), buffer, size, offset);
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? -errno : static_cast<int>(n);
+  return g_mode->read(Descriptor(info), buffer, size, offset);
 }
 
 int Write(const char* path, const char* data, size_t size, off_t offset,

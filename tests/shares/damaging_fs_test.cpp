@@ -88,11 +88,21 @@ Bytes StoredWithPagesSwapped() {
 
 Bytes StoredEarlierContent() { return EarlierContent(); }
 
+// The earlier content was never emptied: its bytes beyond the new ones stay.
+Bytes StoredOverEarlierContent() {
+  Bytes bytes = NewContent();
+  const Bytes& earlier = EarlierContent();
+  bytes.insert(bytes.end(), earlier.begin() + NewContent().size(),
+               earlier.end());
+  return bytes;
+}
+
 struct DamageCase {
   std::string mode;
   std::function<Bytes()> stored;
-  int fsync_error;  // errno of fsync(), 0 when it succeeds
-  int close_error;  // errno of close()
+  int fsync_error;              // errno of fsync(), 0 when it succeeds
+  int close_error;              // errno of close()
+  bool reads_as_stored = true;  // reads through the mount give what is stored
 };
 
 std::ostream& operator<<(std::ostream& out, const DamageCase& damage) {
@@ -107,6 +117,8 @@ const DamageCase kDamageCases[] = {
     {"misplace", StoredWithPagesSwapped, 0, 0},
     {"eio-close", StoredAsWritten, 0, EIO},
     {"eio-fsync", StoredAsWritten, EIO, 0},
+    {"noop-truncate", StoredOverEarlierContent, 0, 0},
+    {"bad-spot-read", StoredAsWritten, 0, 0, false},
 };
 
 // The first offset at which two contents differ, or nothing.
@@ -204,8 +216,10 @@ TEST_P(DamagingFsTest, StoresThePatternAsTheModeSays) {
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_EQ(FirstDifference(stored, expected), std::nullopt);
     // Reads are passed through, uncached: the mount shows what is stored.
-    EXPECT_EQ(FirstDifference(Contents(mount_->path() + name), stored),
-              std::nullopt);
+    if (damage.reads_as_stored) {
+      EXPECT_EQ(FirstDifference(Contents(mount_->path() + name), stored),
+                std::nullopt);
+    }
   }
 }
 
@@ -235,6 +249,30 @@ TEST(DamagingFsStaleTest, NewFileIsWrittenInFull) {
   EXPECT_EQ(FirstDifference(Contents(mount.backing() + "/zeltest1.txt"),
                             NewContent()),
             std::nullopt);
+}
+
+// A read reaching the bad spot stops there with zeros, and a read from the
+// spot on fails: a short read followed by EIO, whatever is stored.
+TEST_F(DamagingModeTest, BadSpotReadGivesZerosUpToTheSpotThenFails) {
+  Mount("bad-spot-read");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const Bytes& content = NewContent();
+  ASSERT_TRUE(WriteFile(mount_->backing() + "/zeltest0.txt",
+                        std::string(content.begin(), content.end()), 0644));
+
+  const int fd =
+      ::open((mount_->path() + "/zeltest0.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  Bytes buffer(8192, 0xFF);
+  const ssize_t first = ::read(fd, buffer.data(), buffer.size());
+  const ssize_t second = ::read(fd, buffer.data(), buffer.size());
+  const int error = errno;
+  ::close(fd);
+
+  EXPECT_EQ(first, 400);
+  EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + 400, 0), 400);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(error, EIO);
 }
 
 }  // namespace

@@ -146,6 +146,17 @@ class DamagingMountTest
   }
 };
 
+// A test on damaging_fs in a mode of its choice, over a backing folder of
+// its own. After Mount, the test returns if IsSkipped() or
+// HasFatalFailure().
+class DamagingModeTest : public MountTest<DamagingMount> {
+ protected:
+  void Mount(const std::string& mode) {
+    MountOrSkip({}, mode, scratch_.path() + "/backing",
+                scratch_.path() + "/mnt");
+  }
+};
+
 }  // namespace shares
 
 #endif  // TESTS_SHARES_SHARE_FIXTURE_H_

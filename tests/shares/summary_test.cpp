@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {kReadBackIntact,
                      "first bad byte at offset 2093056 (missing), 16394 bad "
                      "units of 512 bytes; block of 2097152 bytes not written "
-                     "in full (BytesWritten: 1043456), error 0: Success"}},
+                     "in full (short write: 1043456 of 2097152 bytes, no "
+                     "error code)"}},
         // The aligned buffer does not help a 1 KiB write on 4096-byte
         // sectors: the unbuffered file stays empty.
         SummaryCase{"VerifyRefusedUnbuffered",

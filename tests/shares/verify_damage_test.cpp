@@ -9,6 +9,7 @@
 // whole stretches of 64 KiB and 1024 bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,21 +31,33 @@ struct OffsetRange {
   std::int64_t to;
 };
 
+// What the folder holds before the run.
+enum class Earlier {
+  kNothing,
+  kRun,        // the files of an earlier, intact run
+  kLongFiles,  // two files of 20 MiB
+};
+
+constexpr std::int64_t kLongFileSize = 20971520;
+
 // The other summary fields as JSON texts, "null" where nothing went wrong.
 struct VerifyCase {
   const char* mode;
-  // The folder first holds the files of an earlier, intact run.
-  bool earlier_run;
+  Earlier earlier;
   int exit_code;
   std::optional<OffsetRange> first_bad_offset;
   const char* bad_kind;
   const char* bad_units;
   const char* flush_error;
   const char* close_error;
+  const char* read_error;
+  const char* verified_bytes;
+  const char* extra_bytes;
 };
 void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.mode; }
 
 constexpr char kIoError[] = R"({"code": 5, "text": "Input/output error"})";
+constexpr char kAll[] = "10486784";
 
 // A unit's stamp: "ZELSTAMP" in bytes 0-7, the run id in 8-15, the file
 // index in 16-19, the unit's offset in 24-31 (little-endian), then the
@@ -52,32 +65,59 @@ constexpr char kIoError[] = R"({"code": 5, "text": "Input/output error"})";
 // run id; a unit of this run for offset 4096 instead of 0 first differs in
 // byte 25 (4096 is 00 10 00 ...).
 const VerifyCase kVerifyCases[] = {
-    {"clean", false, 0, std::nullopt, "null", "0", "null", "null"},
+    {"clean", Earlier::kNothing, 0, std::nullopt, "null", "0", "null", "null",
+     "null", kAll, "0"},
     // One byte at offset 100 of each page, the last partial page included.
-    {"zero-byte-per-page", false, 1, OffsetRange{100, 100}, "\"zeroed\"",
-     "2561", "null", "null"},
+    {"zero-byte-per-page", Earlier::kNothing, 1, OffsetRange{100, 100},
+     "\"zeroed\"", "2561", "null", "null", "null", kAll, "0"},
     // The last 4096 bytes of every whole 64 KiB stretch are a hole.
-    {"store-part", false, 1, OffsetRange{61440, 61440}, "\"zeroed\"", "1280",
-     "null", "null"},
+    {"store-part", Earlier::kNothing, 1, OffsetRange{61440, 61440},
+     "\"zeroed\"", "1280", "null", "null", "null", kAll, "0"},
     // Every unit is the earlier run's.
-    {"stale-truncate", true, 1, OffsetRange{8, 15}, "\"stale\"", "20482",
-     "null", "null"},
+    {"stale-truncate", Earlier::kRun, 1, OffsetRange{8, 15}, "\"stale\"",
+     "20482", "null", "null", "null", kAll, "0"},
     // Page 0 holds page 1's units; the last 1024 bytes land a page further
-    // on and leave a hole in their place.
-    {"misplace", false, 1, OffsetRange{25, 25}, "\"misplaced\"", "20482",
-     "null", "null"},
+    // on and leave a hole in their place, and the file a page longer.
+    {"misplace", Earlier::kNothing, 1, OffsetRange{25, 25}, "\"misplaced\"",
+     "20482", "null", "null", "null", kAll, "4096"},
     // The data is kept; only the close or the flush says it failed.
-    {"eio-close", false, 1, std::nullopt, "null", "0", "null", kIoError},
-    {"eio-fsync", false, 1, std::nullopt, "null", "0", kIoError, "null"},
+    {"eio-close", Earlier::kNothing, 1, std::nullopt, "null", "0", "null",
+     kIoError, "null", kAll, "0"},
+    {"eio-fsync", Earlier::kNothing, 1, std::nullopt, "null", "0", kIoError,
+     "null", "null", kAll, "0"},
+    // Every unit as written, but the old files were never emptied: their
+    // last 10484736 bytes are still there, far beyond what a read-back
+    // reads past the written size.
+    {"noop-truncate", Earlier::kLongFiles, 1, std::nullopt, "null", "0", "null",
+     "null", "null", kAll, "10484736"},
+    // 400 zeroed bytes in a short read, then EIO: the unit read in part is
+    // judged on the bytes that came.
+    {"bad-spot-read", Earlier::kNothing, 1, OffsetRange{0, 0}, "\"zeroed\"",
+     "1", "null", "null", kIoError, "400", "0"},
 };
+
+// The folder's content before the run.
+void PrepareEarlier(Earlier earlier, const std::string& backing) {
+  switch (earlier) {
+    case Earlier::kNothing:
+      return;
+    case Earlier::kRun:
+      ASSERT_EQ(RunZelnettest("verify", backing).exit_code, 0);
+      return;
+    case Earlier::kLongFiles:
+      for (const char* name : {"/zeltest0.txt", "/zeltest1.txt"}) {
+        ASSERT_TRUE(
+            WriteFile(backing + name, std::string(kLongFileSize, 'x'), 0644));
+      }
+      return;
+  }
+}
 
 using VerifyDamageTest = DamagingMountTest<VerifyCase>;
 
 TEST_P(VerifyDamageTest, FirstBadByteAndItsKind) {
   const VerifyCase& row = GetParam();
-  if (row.earlier_run) {
-    ASSERT_EQ(RunZelnettest("verify", mount_->backing()).exit_code, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(PrepareEarlier(row.earlier, mount_->backing()));
 
   const RunResult run = RunZelnettest("verify", mount_->path());
 
@@ -98,6 +138,9 @@ TEST_P(VerifyDamageTest, FirstBadByteAndItsKind) {
     EXPECT_EQ(JsonField(summary, "bad_units"), row.bad_units);
     EXPECT_EQ(JsonField(summary, "flush_error"), row.flush_error);
     EXPECT_EQ(JsonField(summary, "close_error"), row.close_error);
+    EXPECT_EQ(JsonField(summary, "read_error"), row.read_error);
+    EXPECT_EQ(JsonField(summary, "verified_bytes"), row.verified_bytes);
+    EXPECT_EQ(JsonField(summary, "extra_bytes"), row.extra_bytes);
   }
 }
 
@@ -111,6 +154,36 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, VerifyDamageTest,
                            }
                            return name;
                          });
+
+// A share that did not empty the old, longer files: the log tells the
+// comparison in red, and the summary leads with the extra bytes.
+TEST_F(DamagingModeTest, VerifyNamesTheBytesBeyondWhatWasWritten) {
+  Mount("noop-truncate");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(
+      PrepareEarlier(Earlier::kLongFiles, mount_->backing()));
+
+  const RunResult run = RunZelnettest("verify", mount_->path());
+  std::string summary;
+  const int quiet_exit =
+      RunCommand({ZelnettestPath(), "-q", "verify", mount_->path()}, &summary);
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(quiet_exit, 1);
+  const zel_test::LogLine told{
+      "The 10486784 bytes written are intact, but the file holds 10484736 "
+      "bytes more.",
+      true, true};
+  EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), told), 2);
+  for (const zel_test::LogLine& line : run.lines) {
+    EXPECT_EQ(line.text.find("All 10486784 bytes intact"), std::string::npos);
+  }
+  EXPECT_NE(summary.find("Summary: zeltest0.txt (buffered): the file holds "
+                         "10484736 bytes more than the 10486784 written, "
+                         "which read back intact\n"),
+            std::string::npos)
+      << summary;
+}
 
 }  // namespace
 }  // namespace shares

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/log_lines.h"
+#include "netwrite/system/file_api.h"
 #include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -155,6 +155,53 @@ INSTANTIATE_TEST_SUITE_P(Openings, UnsharedOpeningTest,
                            }
                            return std::string("ExclusiveRead");
                          });
+
+// The error code of one opening, 0 when it went through; an opening that
+// went through is closed at once, so that it keeps nothing from the next.
+std::int32_t RefusedWith(FileApi& api, netwrite::FileHandle handle,
+                         std::int32_t error_code) {
+  if (!netwrite::IsUsable(handle)) return error_code;
+  api.Close(handle);
+  return 0;
+}
+
+// The error codes of every other run's opening of `name`, one after the
+// other: a write or limit test's creation, a verify's held creation and an
+// unshared read-back.
+std::vector<std::int32_t> OtherRunsRefused(FileApi& api,
+                                           const std::string& name) {
+  const netwrite::OpenResult created = api.CreateTestFile(name, false);
+  const std::int32_t create_error =
+      RefusedWith(api, created.handle, created.error_code);
+  const netwrite::OpenResult held = api.CreateHeldTestFile(name, true);
+  const std::int32_t held_error =
+      RefusedWith(api, held.handle, held.error_code);
+  const netwrite::ReadBackResult read = api.OpenReadBack(name);
+  return {create_error, held_error,
+          RefusedWith(api, read.handle, read.error_code)};
+}
+
+// A held test file keeps every other run out from its creation until its
+// read-back handle closes, the writer's close included, while the read-back
+// itself joins the open writer.
+TEST_F(RealFolderTest, HeldFileKeepsOtherRunsOutUntilItsReadBackCloses) {
+  const std::string name = folder_.File("zeltest0.txt");
+  const std::vector<std::int32_t> refused(3, kSharingViolation);
+  const netwrite::OpenResult writer = api_->CreateHeldTestFile(name, false);
+  ASSERT_TRUE(netwrite::IsUsable(writer.handle)) << writer.error_code;
+  EXPECT_EQ(OtherRunsRefused(*api_, name), refused);
+
+  const netwrite::ReadBackResult reader =
+      api_->OpenHeldReadBack(name, writer.handle);
+  ASSERT_TRUE(netwrite::IsUsable(reader.handle)) << reader.error_code;
+  EXPECT_EQ(OtherRunsRefused(*api_, name), refused);
+
+  EXPECT_TRUE(api_->Close(writer.handle).ok);
+  EXPECT_EQ(OtherRunsRefused(*api_, name), refused);
+
+  api_->Close(reader.handle);
+  EXPECT_EQ(OtherRunsRefused(*api_, name), std::vector<std::int32_t>(3, 0));
+}
 
 // The open failure names the file as GetFullPathNameA expands it: a
 // relative folder is completed with the current folder.
