@@ -37,10 +37,14 @@ std::string FolderContextJson(const netwrite::FolderContext& context,
   return json + "}}";
 }
 
+netwrite::FolderContext DescribeGivenFolder(netwrite::FileApi& api,
+                                            const std::u16string& folder) {
+  return netwrite::DescribeFolder(netwrite::NetworkPath(api, folder));
+}
+
 void PrintFolderContext(SummaryPrinter& printer, netwrite::FileApi& api,
-                        const std::u16string& folder) {
-  const netwrite::FolderContext context =
-      netwrite::DescribeFolder(netwrite::NetworkPath(api, folder));
+                        const std::u16string& folder,
+                        const netwrite::FolderContext& context) {
   printer.AddSummary(FolderSummaryLine(context, api), false,
                      FolderContextJson(context, api, folder));
 }

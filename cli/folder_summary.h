@@ -25,10 +25,15 @@ std::string FolderContextJson(const netwrite::FolderContext& context,
                               netwrite::FileApi& api,
                               const std::u16string& folder);
 
-// Asks the system about the folder given as the path text and prints the
-// line (or, in the JSON form, the object).
+// Asks the system about the folder given as the path text.
+netwrite::FolderContext DescribeGivenFolder(netwrite::FileApi& api,
+                                            const std::u16string& folder);
+
+// Prints the line (or, in the JSON form, the object) of what the system
+// told about the folder given as the path text.
 void PrintFolderContext(SummaryPrinter& printer, netwrite::FileApi& api,
-                        const std::u16string& folder);
+                        const std::u16string& folder,
+                        const netwrite::FolderContext& context);
 
 }  // namespace cli
 

@@ -36,16 +36,21 @@ std::string RunReport::OpenPlot() {
 }
 
 std::string RunReport::Finish() {
+  // Asked once: the summary's hints compare the run's buffers with what
+  // the folder line then shows.
+  const netwrite::FolderContext context =
+      DescribeGivenFolder(api_, options_.folder);
   PrintSummary(printer_, tally_, options_.folder,
-               /*after_log=*/!options_.quiet, api_);
-  PrintFolderContext(printer_, api_, options_.folder);
+               /*after_log=*/!options_.quiet, api_, context);
+  PrintFolderContext(printer_, api_, options_.folder, context);
   if (printer_.json()) {
     printer_.AddSummary(
         u"", false,
         ResultJson(tally_, options_.folder, ExitStatusFor(tally_.verdict())));
   }
   if (!chart_.is_open()) return std::string();
-  return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder));
+  return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder,
+                               tally_.buffers()));
 }
 
 void RunReport::Abandon() { chart_.Discard(); }

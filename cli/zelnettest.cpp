@@ -1,7 +1,7 @@
 // zelnettest: the write test and the limit test without a window, and the
 // verify test, which reads back what it wrote.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
-//              write|limit|verify FOLDER
+//              [--aligned] write|limit|verify FOLDER
 // Every log line reaches standard output promptly (see live_output.h), and
 // a summary line per test file follows the log. Exit status: 0 when no
 // error line was logged, 1 when one was, 2 for a usage error (also a chart
@@ -70,6 +70,11 @@ constexpr char kUsage[] =
     "  --plot=FILE   write a chart of each write's time and throughput by\n"
     "                block size to FILE, an SVG picture (also --plot FILE);\n"
     "                write and limit only\n"
+    "  --aligned     write and limit: write each block from a buffer aligned\n"
+    "                as the folder asks of unbuffered writes (4096 bytes "
+    "where\n"
+    "                the system does not say), as a careful program does;\n"
+    "                without it, from a fresh heap buffer, as the windows do\n"
     "  -q, --quiet   print only the summary, one line per test file\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
@@ -89,6 +94,7 @@ struct Options {
   std::string folder;
   bool quiet = false;
   std::string plot;
+  netwrite::BlockBuffers buffers = netwrite::BlockBuffers::kHeap;
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -180,6 +186,8 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       options.json = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--aligned") {
+      options.buffers = netwrite::BlockBuffers::kAligned;
     } else if (arg.rfind("--plot=", 0) == 0) {
       options.plot = arg.substr(7);
       if (options.plot.empty()) return UsageError("the chart FILE is empty");
@@ -214,6 +222,12 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
   if (operands[1].empty()) return UsageError("FOLDER is empty");
   if (options.test == TestKind::kVerify && !options.plot.empty()) {
     return UsageError("--plot charts the write and limit tests, not verify");
+  }
+  if (options.test == TestKind::kVerify &&
+      options.buffers == netwrite::BlockBuffers::kAligned) {
+    return UsageError(
+        "--aligned is for the write and limit tests; verify always writes "
+        "from aligned buffers");
   }
   options.folder = WithoutStrayQuote(api, operands[1]);
   return std::nullopt;
@@ -254,14 +268,14 @@ std::string ChartFileMessage(netwrite::FileApi& api, const char* what,
 }
 
 // The chosen test's run, reporting to `listener`.
-void RunChosenTest(TestKind test, const std::u16string& path_text,
+void RunChosenTest(const Options& options, const std::u16string& path_text,
                    netwrite::FileApi& api, netwrite::RunListener& listener) {
-  switch (test) {
+  switch (options.test) {
     case TestKind::kWrite:
-      netwrite::WriteRun(listener, api).Run(path_text);
+      netwrite::WriteRun(listener, api, options.buffers).Run(path_text);
       return;
     case TestKind::kLimit:
-      netwrite::LimitRun(listener, api).Run(path_text);
+      netwrite::LimitRun(listener, api, options.buffers).Run(path_text);
       return;
     case TestKind::kVerify:
       netwrite::RunVerifyTest(path_text, api, listener);
@@ -283,7 +297,7 @@ int RunTest(const Options& options, netwrite::FileApi& api,
     return kExitUsage;
   }
   try {
-    RunChosenTest(options.test, path_text, api, report);
+    RunChosenTest(options, path_text, api, report);
     if (const std::string reason = report.Finish(); !reason.empty()) {
       message = ChartFileMessage(api, "write", options, reason);
       return kExitUncaught;

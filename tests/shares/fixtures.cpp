@@ -235,7 +235,7 @@ TmpfsMount::~TmpfsMount() {
 }
 
 SectorDiskMount::SectorDiskMount(const std::string& image,
-                                 std::string mount_point)
+                                 std::string mount_point, int sector_size)
     : image_(image), mount_point_(std::move(mount_point)) {
   constexpr off_t kImageSize = 64 << 20;
   const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -246,10 +246,12 @@ SectorDiskMount::SectorDiskMount(const std::string& image,
   }
   ::close(fd);
   std::string device;
+  const std::string sectors = std::to_string(sector_size);
   if (RunCommand(
-          {"losetup", "--find", "--show", "--sector-size", "4096", image},
+          {"losetup", "--find", "--show", "--sector-size", sectors, image},
           &device) != 0) {
-    problem_ = "losetup could not attach a loop device with 4096-byte sectors";
+    problem_ = "losetup could not attach a loop device with " + sectors +
+               "-byte sectors";
     return;
   }
   device_ = device.substr(0, device.find_first_of("\r\n"));

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
@@ -26,6 +28,8 @@ struct SummaryCase {
   // The summary of each file after "Summary: zeltestN.txt (mode): ";
   // FOLDER stands for the folder's path.
   std::string files[2];
+  // Options before the test; with --aligned the mode names the buffers.
+  std::vector<std::string> options = {};
 };
 // Shown in the test list and in failure messages.
 void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
@@ -104,28 +108,66 @@ std::string WithoutFolderLine(const std::string& output,
   return output.substr(0, last == std::string::npos ? 0 : last + 1);
 }
 
+// Checks verify's first line, the run's id and start, and returns the
+// output without it; the other tests' output as it is.
+std::string WithoutRunIdLine(const std::string& output,
+                             const std::string& test) {
+  if (test != "verify") return output;
+  const std::size_t end = output.find('\n');
+  const std::string line = output.substr(0, end);
+  EXPECT_TRUE(std::regex_match(
+      line, std::regex("Summary: run id [0-9A-F]{16}, started "
+                       "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z")))
+      << line;
+  return end == std::string::npos ? std::string() : output.substr(end + 1);
+}
+
 TEST_P(SummaryTest, OneLinePerFile) {
   // Large heap blocks as fresh mappings, never by chance sector-aligned
   // (see direct_io_test.cpp).
+  std::vector<std::string> command = {
+      "env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
+      ZelnettestPath(), "-q"};
+  command.insert(command.end(), GetParam().options.begin(),
+                 GetParam().options.end());
+  command.insert(command.end(), {GetParam().test, folder_});
   std::string output;
-  const int exit_code =
-      RunCommand({"env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
-                  ZelnettestPath(), "-q", GetParam().test, folder_},
-                 &output);
+  const int exit_code = RunCommand(command, &output);
 
   EXPECT_EQ(exit_code, GetParam().exit_code);
-  const std::string expected = "Summary: zeltest0.txt (buffered): " +
-                               Replaced(GetParam().files[0], folder_) +
-                               "\nSummary: zeltest1.txt (unbuffered): " +
-                               Replaced(GetParam().files[1], folder_) + "\n";
-  EXPECT_EQ(WithoutFolderLine(output, FileSystemOf(GetParam().place)),
+  const std::string buffers =
+      GetParam().options.empty() ? "" : ", buffers aligned to 512 bytes";
+  const std::string expected = "Summary: zeltest0.txt (buffered" + buffers +
+                               "): " + Replaced(GetParam().files[0], folder_) +
+                               "\nSummary: zeltest1.txt (unbuffered" + buffers +
+                               "): " + Replaced(GetParam().files[1], folder_) +
+                               "\n";
+  EXPECT_EQ(WithoutRunIdLine(
+                WithoutFolderLine(output, FileSystemOf(GetParam().place)),
+                GetParam().test),
             expected);
 }
 
-// The hint after an unbuffered write refused as an invalid argument.
-constexpr char kAlignmentHint[] =
-    "the file system takes unbuffered writes only in blocks, and from "
-    "buffers, aligned as it requires";
+// The hints after an unbuffered write refused as an invalid argument, on
+// 4096-byte sectors, which ask 512 of a buffer's address and 4096 of a size:
+// a heap buffer 16 bytes into a page, or a block of the wrong size.
+std::string MisalignedHint(const std::string& test) {
+  return "the buffer's address is not a multiple of 512 bytes, which the "
+         "file system requires of unbuffered writes: the block was refused "
+         "for where its buffer lies in memory, not for its size; to test "
+         "with aligned buffers, run zelnettest --aligned " +
+         test + " with the same folder";
+}
+// The limit test's unbuffered file on 4096-byte sectors, after `hint`.
+std::string FirstLimitBlockRefused(const std::string& hint) {
+  return "no block written in full; first failed block 512 bytes "
+         "(BytesWritten: -1), error 22: Invalid argument (" +
+         hint + ")";
+}
+constexpr char kSizeHint[] =
+    "the buffer was aligned as the file system requires, so the block was "
+    "refused for its size: the file system takes unbuffered writes only in "
+    "multiples of 4096 bytes";
 const std::string kAllFive =
     "5 of 5 blocks written in full; file size consistent (10486784 bytes)";
 const std::string kEverySize =
@@ -205,17 +247,35 @@ INSTANTIATE_TEST_SUITE_P(
             {kAllFive,
              "0 of 5 blocks written in full; first failed block 1024 bytes "
              "(BytesWritten: -1), error 22: Invalid argument (" +
-                 std::string(kAlignmentHint) +
+                 MisalignedHint("write") +
                  "); file size consistent (0 bytes)"}},
-        SummaryCase{"LimitRefusedUnbuffered",
+        SummaryCase{
+            "LimitRefusedUnbuffered",
+            Place::kSectorDisk,
+            "limit",
+            "",
+            1,
+            {kEverySize, FirstLimitBlockRefused(MisalignedHint("limit"))}},
+        // Aligned buffers: the limit test still stops at 512 bytes, now
+        // refused for the size; the write test's 1 KiB block alone fails.
+        SummaryCase{"LimitAlignedRefusedForItsSize",
                     Place::kSectorDisk,
                     "limit",
                     "",
                     1,
-                    {kEverySize,
-                     "no block written in full; first failed block 512 "
+                    {kEverySize, FirstLimitBlockRefused(kSizeHint)},
+                    {"--aligned"}},
+        SummaryCase{"WriteAlignedRefusedForItsSize",
+                    Place::kSectorDisk,
+                    "write",
+                    "",
+                    1,
+                    {kAllFive,
+                     "4 of 5 blocks written in full; first failed block 1024 "
                      "bytes (BytesWritten: -1), error 22: Invalid argument (" +
-                         std::string(kAlignmentHint) + ")"}},
+                         std::string(kSizeHint) +
+                         "); file size consistent (10485760 bytes)"},
+                    {"--aligned"}},
         SummaryCase{"VerifyClean",
                     Place::kTmpfs,
                     "verify",
@@ -237,9 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "12m",
                     1,
                     {kReadBackIntact,
-                     "first bad byte at offset 2093056 (missing), 16394 bad "
-                     "units of 512 bytes; block of 2097152 bytes not written "
-                     "in full (BytesWritten: 1043456), error 0: Success"}},
+                     "only 2093056 of the 10486784 bytes were written, and "
+                     "they read back intact; block of 2097152 bytes not "
+                     "written in full (BytesWritten: 1043456), error 0: "
+                     "Success"}},
         // The aligned buffer does not help a 1 KiB write on 4096-byte
         // sectors: the unbuffered file stays empty.
         SummaryCase{"VerifyRefusedUnbuffered",
@@ -248,9 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     1,
                     {kReadBackIntact,
-                     "first bad byte at offset 0 (missing), 20482 bad units "
-                     "of 512 bytes; block of 1024 bytes not written in full "
-                     "(BytesWritten: -1), error 22: Invalid argument"}}),
+                     "none of the 10486784 bytes was written; block of 1024 "
+                     "bytes not written in full (BytesWritten: -1), error 22: "
+                     "Invalid argument (" +
+                         std::string(kSizeHint) + ")"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The limit test through Samba and smbnetfs: both files take every size,
@@ -276,10 +338,10 @@ TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
   const int exit_code = RunCommand(
       {ZelnettestPath(), "-q", "verify", MountedShare("public")}, &output);
   EXPECT_EQ(exit_code, 0) << output;
-  EXPECT_EQ(WithoutFolderLine(output, "fuse.smbnetfs"),
-            "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
-                "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
-                "\n");
+  EXPECT_EQ(
+      WithoutRunIdLine(WithoutFolderLine(output, "fuse.smbnetfs"), "verify"),
+      "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
+          "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact + "\n");
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ struct VerifyCase {
   const char* bad_units;
   const char* flush_error;
   const char* close_error;
+  // Bytes in the 512-byte pieces that did not come back as written.
+  const char* lost_bytes;
 };
 void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.mode; }
 
@@ -52,23 +54,23 @@ constexpr char kIoError[] = R"({"code": 5, "text": "Input/output error"})";
 // run id; a unit of this run for offset 4096 instead of 0 first differs in
 // byte 25 (4096 is 00 10 00 ...).
 const VerifyCase kVerifyCases[] = {
-    {"clean", false, 0, std::nullopt, "null", "0", "null", "null"},
+    {"clean", false, 0, std::nullopt, "null", "0", "null", "null", "0"},
     // One byte at offset 100 of each page, the last partial page included.
     {"zero-byte-per-page", false, 1, OffsetRange{100, 100}, "\"zeroed\"",
-     "2561", "null", "null"},
+     "2561", "null", "null", "1311232"},
     // The last 4096 bytes of every whole 64 KiB stretch are a hole.
     {"store-part", false, 1, OffsetRange{61440, 61440}, "\"zeroed\"", "1280",
-     "null", "null"},
+     "null", "null", "655360"},
     // Every unit is the earlier run's.
     {"stale-truncate", true, 1, OffsetRange{8, 15}, "\"stale\"", "20482",
-     "null", "null"},
+     "null", "null", "10486784"},
     // Page 0 holds page 1's units; the last 1024 bytes land a page further
     // on and leave a hole in their place.
     {"misplace", false, 1, OffsetRange{25, 25}, "\"misplaced\"", "20482",
-     "null", "null"},
+     "null", "null", "10486784"},
     // The data is kept; only the close or the flush says it failed.
-    {"eio-close", false, 1, std::nullopt, "null", "0", "null", kIoError},
-    {"eio-fsync", false, 1, std::nullopt, "null", "0", kIoError, "null"},
+    {"eio-close", false, 1, std::nullopt, "null", "0", "null", kIoError, "0"},
+    {"eio-fsync", false, 1, std::nullopt, "null", "0", kIoError, "null", "0"},
 };
 
 // The value of a field of a one-line JSON object, as its JSON text (an
@@ -119,6 +121,7 @@ TEST_P(VerifyDamageTest, FirstBadByteAndItsKind) {
     EXPECT_EQ(JsonField(summary, "bad_units"), row.bad_units);
     EXPECT_EQ(JsonField(summary, "flush_error"), row.flush_error);
     EXPECT_EQ(JsonField(summary, "close_error"), row.close_error);
+    EXPECT_EQ(JsonField(summary, "lost_bytes"), row.lost_bytes);
   }
 }
 
@@ -132,6 +135,40 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, VerifyDamageTest,
                            }
                            return name;
                          });
+
+// The summary in words says that the share lost data, and how much of what
+// was written, in bytes and per cent; the log's first line says what is
+// written, without the word "stamp".
+class LostDataWordsTest : public MountTest<DamagingMount> {
+ protected:
+  void SetUp() override {
+    MountOrSkip({}, "zero-byte-per-page", scratch_.path() + "/backing",
+                scratch_.path() + "/mnt");
+  }
+};
+
+TEST_F(LostDataWordsTest, SummarySaysHowMuchTheShareLost) {
+  std::string output;
+  EXPECT_EQ(
+      RunCommand({ZelnettestPath(), "-q", "verify", mount_->path()}, &output),
+      1);
+  const std::string lost =
+      ": the share lost data: 2561 of the 20482 pieces of 512 bytes written "
+      "(1311232 of 10486784 bytes, 12.5%) did not come back as written; "
+      "first bad byte at offset 100 (zeroed: zeros in place of the data)\n";
+  EXPECT_NE(output.find("\nSummary: zeltest0.txt (buffered)" + lost),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("\nSummary: zeltest1.txt (unbuffered)" + lost),
+            std::string::npos)
+      << output;
+
+  const RunResult run = RunZelnettest("verify", mount_->path());
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines[0].text.rfind("Writing test data marked with run id ", 0),
+            0u)
+      << run.lines[0].text;
+}
 
 }  // namespace
 }  // namespace shares
