@@ -314,6 +314,9 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
                                              // whose name was lost.
                                              {"--plot", "", "write", "x"},
                                              {"--plot=", "write", "x"},
+                                             // Verify's buffers are always
+                                             // aligned.
+                                             {"--aligned", "verify", "x"},
                                              // A hostile word is quoted
                                              // escaped on standard error.
                                              {"\x1b]0;owned\x07", "x"},
@@ -333,6 +336,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
             "Try 'zelnettest --help' for more information.\n");
   EXPECT_EQ(RunZelnettest({"--plot", "", "write", "x"}).err,
             "zelnettest: the chart FILE is empty\n"
+            "Try 'zelnettest --help' for more information.\n");
+  EXPECT_EQ(RunZelnettest({"--aligned", "verify", "x"}).err,
+            "zelnettest: --aligned is for the write and limit tests; verify "
+            "always writes from aligned buffers\n"
             "Try 'zelnettest --help' for more information.\n");
 }
 
