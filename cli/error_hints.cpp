@@ -61,20 +61,60 @@ constexpr std::array kHints = {
 };
 #endif
 
+// The command that writes from buffers aligned as the folder requires. Only
+// for heap buffers: the others were aligned already.
+std::u16string AlignedRunWords(const BufferFacts& buffer) {
+  if (buffer.requested_alignment != 0) return std::u16string();
+  const char* const test = netwrite::TestName(buffer.test);
+  return u"; to test with aligned buffers, run zelnettest --aligned " +
+         std::u16string(test, test + std::char_traits<char>::length(test)) +
+         u" with the same folder";
+}
+
+// Why the file system refused an unbuffered write as an invalid argument:
+// the buffer's place in memory, the block's size, or (where the system does
+// not tell what it asks) either.
+std::u16string AlignmentHint(const BufferFacts& buffer) {
+  const std::optional<bool> aligned = BufferAligned(buffer);
+  if (aligned == false) {
+    return u"the buffer's address is not a multiple of " +
+           Decimal(*buffer.address_alignment) +
+           u" bytes, which the file system requires of unbuffered writes: "
+           u"the block was refused for where its buffer lies in memory, not "
+           u"for its size" +
+           AlignedRunWords(buffer);
+  }
+  if (aligned == true && buffer.size_alignment && *buffer.size_alignment != 0 &&
+      buffer.block_size % static_cast<std::int64_t>(*buffer.size_alignment) !=
+          0) {
+    return u"the buffer was aligned as the file system requires, so the "
+           u"block was refused for its size: the file system takes "
+           u"unbuffered writes only in multiples of " +
+           Decimal(*buffer.size_alignment) + u" bytes";
+  }
+  if (aligned == true) return kAlignment;
+  return kAlignment + AlignedRunWords(buffer);
+}
+
 }  // namespace
 
+std::optional<bool> BufferAligned(const BufferFacts& buffer) {
+  if (!buffer.address || !buffer.address_alignment ||
+      *buffer.address_alignment == 0) {
+    return std::nullopt;
+  }
+  return *buffer.address % *buffer.address_alignment == 0;
+}
+
 std::u16string ErrorHint(std::int32_t code, FailedCall call,
-                         std::optional<std::int32_t> alignment) {
+                         const BufferFacts& buffer) {
   if (code == 0) return std::u16string();
   for (const Hint& hint : kHints) {
     if (hint.code != code) continue;
     if (hint.unbuffered_write_only && call != FailedCall::kUnbufferedWrite)
       continue;
-    std::u16string text = hint.text;
-    if (hint.text == kAlignment && alignment) {
-      text += u" (" + Decimal(*alignment) + u" bytes)";
-    }
-    return text;
+    return hint.text == kAlignment ? AlignmentHint(buffer)
+                                   : std::u16string(hint.text);
   }
   return std::u16string();
 }

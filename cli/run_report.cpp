@@ -85,22 +85,27 @@ void RunReport::DescribeFolder() {
 }
 
 std::string RunReport::Finish() {
+  // Asked once: the summary's hints compare the run's buffers with what
+  // the folder line then shows.
+  if (!folder_context_) DescribeFolder();
   PrintSummary(printer_, tally_, options_.folder,
-               /*after_log=*/!options_.quiet, api_);
+               /*after_log=*/!options_.quiet, api_, *folder_context_);
   // The JSON form has the facts in each file's "uncached".
   if (const std::u16string view = ClientViewLine(tally_, options_.shell_folder);
       !view.empty() && !printer_.json()) {
     printer_.AddSummary(view, false, std::string());
   }
-  if (!folder_context_) DescribeFolder();
   PrintFolderContext(printer_, api_, options_.folder, *folder_context_);
   PrintResult(tally_.verdict(), ExitStatusFor(tally_.verdict()));
   if (!chart_.is_open()) return std::string();
-  return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder));
+  return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder,
+                               tally_.buffers()));
 }
 
 void RunReport::FinishTimedOut(const std::string& limit) {
   chart_.Discard();
+  // Without the folder's facts, which the run's thread may be asking for
+  // still: the hints then say nothing about the buffers' alignment.
   PrintSummary(printer_, tally_, options_.folder,
                /*after_log=*/!options_.quiet, api_);
   const std::u16string limit_text = api_.Widen(limit);

@@ -41,26 +41,23 @@ std::u16string SizeCheckError(const netwrite::FileTally& file,
 FailedCall CallOf(const netwrite::FileTally& file) {
   if (!file.created) return FailedCall::kCreate;
   if (!file.failed_block) return FailedCall::kOther;
-  return file.buffered() ? FailedCall::kBufferedWrite
-                         : FailedCall::kUnbufferedWrite;
+  return WriteCall(file);
 }
 
 // What the user can do about the file's error, empty when nothing is known.
-std::u16string HintFor(const netwrite::FileTally& file) {
+std::u16string HintFor(const netwrite::FileTally& file, netwrite::TestKind test,
+                       const netwrite::FolderContext& folder) {
   if (!file.error_code) return std::u16string();
-  return ErrorHint(*file.error_code, CallOf(file));
+  return ErrorHint(*file.error_code, CallOf(file),
+                   BufferFactsOf(file, test, folder));
 }
 
 // "error 28: No space left on device (the disk of the share is full)", or
 // "error 317" when the system has neither text nor hint.
 std::u16string ErrorWords(const netwrite::FileTally& file,
-                          netwrite::FileApi& api) {
+                          netwrite::FileApi& api, const std::u16string& hint) {
   if (!file.error_code) return u"no error line";
-  std::u16string words = SystemCodeWords(api, *file.error_code);
-  if (const std::u16string hint = HintFor(file); !hint.empty()) {
-    words += u" (" + hint + u")";
-  }
-  return words;
+  return HintedCodeWords(api, *file.error_code, hint);
 }
 
 // Nothing when the test file closed as it should.
@@ -75,7 +72,8 @@ std::u16string Mode(const netwrite::FileTally& file) {
 }
 
 std::u16string FailedBlockWords(const netwrite::FileTally& file,
-                                netwrite::FileApi& api) {
+                                netwrite::FileApi& api,
+                                const std::u16string& hint) {
   const std::u16string block = Decimal(*file.failed_block);
   // "error 0: Success" would mislead.
   if (file.cut_short_without_code()) {
@@ -84,7 +82,7 @@ std::u16string FailedBlockWords(const netwrite::FileTally& file,
   }
   return u"first failed block " + block + u" bytes (BytesWritten: " +
          Decimal(file.failed_count.value_or(-1)) + u"), " +
-         ErrorWords(file, api);
+         ErrorWords(file, api, hint);
 }
 
 // Bytes beyond those of the blocks written in full: whether they are what
@@ -102,7 +100,7 @@ std::u16string ExtraBytesWords(const netwrite::FileTally& file) {
 }
 
 std::u16string LimitWords(const netwrite::FileTally& file,
-                          netwrite::FileApi& api) {
+                          netwrite::FileApi& api, const std::u16string& hint) {
   if (!file.failed_block && file.blocks_written == netwrite::kLimitBlockCount) {
     return u"every block size from " + Decimal(netwrite::kLimitBlockUnit) +
            u" to " + Decimal(file.largest_written) + u" bytes written in full";
@@ -111,7 +109,9 @@ std::u16string LimitWords(const netwrite::FileTally& file,
                              ? std::u16string(u"no block written in full")
                              : u"largest block written in full " +
                                    Decimal(file.largest_written) + u" bytes";
-  if (file.failed_block) return words + u"; " + FailedBlockWords(file, api);
+  if (file.failed_block) {
+    return words + u"; " + FailedBlockWords(file, api, hint);
+  }
   // A run that ended early left the remaining sizes untried.
   return words + u"; " + Decimal(file.blocks_tried) + u" of " +
          Decimal(netwrite::kLimitBlockCount) + u" sizes tried";
@@ -136,15 +136,59 @@ std::u16string SizeCheckWords(const netwrite::FileTally& file,
 }
 
 std::u16string WriteWords(const netwrite::FileTally& file,
-                          netwrite::FileApi& api) {
+                          netwrite::FileApi& api, const std::u16string& hint) {
   std::u16string words = Decimal(file.blocks_written) + u" of " +
                          Decimal(netwrite::kWriteBlockSizes.size()) +
                          u" blocks written in full";
-  if (file.failed_block) words += u"; " + FailedBlockWords(file, api);
+  if (file.failed_block) words += u"; " + FailedBlockWords(file, api, hint);
   return words + u"; " + SizeCheckWords(file, api);
 }
 
+// With --aligned, the buffers' alignment after the file's mode; nothing for
+// the heap's buffers, which every run used before there was a choice.
+std::u16string BufferWords(const netwrite::FileTally& file) {
+  if (file.buffers == netwrite::BlockBuffers::kHeap) return std::u16string();
+  if (file.buffer_alignment == 0) return u", aligned buffers";
+  return u", buffers aligned to " + Decimal(file.buffer_alignment) + u" bytes";
+}
+
+std::string BuffersJson(const netwrite::FileTally& file) {
+  return file.buffers == netwrite::BlockBuffers::kHeap ? "\"heap\""
+                                                       : "\"aligned\"";
+}
+
+std::optional<std::uint32_t> RequestedAlignment(
+    const netwrite::FileTally& file) {
+  if (file.buffer_alignment == 0) return std::nullopt;
+  return file.buffer_alignment;
+}
+
 }  // namespace
+
+FailedCall WriteCall(const netwrite::FileTally& file) {
+  return file.buffered() ? FailedCall::kBufferedWrite
+                         : FailedCall::kUnbufferedWrite;
+}
+
+BufferFacts BufferFactsOf(const netwrite::FileTally& file,
+                          netwrite::TestKind test,
+                          const netwrite::FolderContext& folder) {
+  BufferFacts facts;
+  facts.test = test;
+  facts.block_size = file.failed_block.value_or(0);
+  facts.requested_alignment = file.buffer_alignment;
+  facts.address = file.failed_buffer_address;
+  facts.address_alignment = netwrite::BufferAddressAlignment(folder);
+  facts.size_alignment = netwrite::BlockSizeAlignment(folder);
+  return facts;
+}
+
+std::u16string HintedCodeWords(netwrite::FileApi& api, std::int32_t code,
+                               const std::u16string& hint) {
+  std::u16string words = SystemCodeWords(api, code);
+  if (!hint.empty()) words += u" (" + hint + u")";
+  return words;
+}
 
 std::u16string SummaryFileName(const netwrite::FileTally& file) {
   const std::string name = netwrite::TestFileName("", file.file_index);
@@ -171,30 +215,36 @@ std::u16string SystemCodeWords(netwrite::FileApi& api, std::int32_t code) {
 }
 
 std::u16string SummaryLine(const netwrite::FileTally& file,
-                           netwrite::TestKind test, netwrite::FileApi& api) {
-  std::u16string line = u"Summary: " + FileLabel(file) + u": ";
+                           netwrite::TestKind test, netwrite::FileApi& api,
+                           const netwrite::FolderContext& folder) {
+  const std::u16string hint = HintFor(file, test, folder);
+  std::u16string line = u"Summary: " + SummaryFileName(file) + u" (" +
+                        Mode(file) + BufferWords(file) + u"): ";
   if (!file.created) {
-    line += u"not created, " + ErrorWords(file, api);
+    line += u"not created, " + ErrorWords(file, api, hint);
     if (test == netwrite::TestKind::kWrite) {
       line += u"; " + SizeCheckWords(file, api);
     }
     return line;
   }
   return line +
-         (test == netwrite::TestKind::kLimit ? LimitWords(file, api)
-                                             : WriteWords(file, api)) +
+         (test == netwrite::TestKind::kLimit ? LimitWords(file, api, hint)
+                                             : WriteWords(file, api, hint)) +
          CloseWords(file, api);
 }
 
 std::string SummaryJson(const netwrite::FileTally& file,
                         netwrite::TestKind test, const std::u16string& folder,
-                        netwrite::FileApi& api) {
+                        netwrite::FileApi& api,
+                        const netwrite::FolderContext& context) {
   std::string json = "{\"summary\": {\"test\": \"";
   json += netwrite::TestName(test);
   json += '"';
   json += JsonField("folder", JsonText(folder));
   json += JsonField("file", JsonText(SummaryFileName(file)));
   json += JsonField("buffered", JsonFlag(file.buffered()));
+  json += JsonField("buffers", BuffersJson(file));
+  json += JsonField("buffer_alignment", JsonNumber(RequestedAlignment(file)));
   json += JsonField("created", JsonFlag(file.created));
   json += JsonField("blocks_tried", std::to_string(file.blocks_tried));
   json += JsonField("blocks_written", std::to_string(file.blocks_written));
@@ -206,9 +256,14 @@ std::string SummaryJson(const netwrite::FileTally& file,
       JsonField("error_text", file.error_code
                                   ? JsonText(SystemText(api, *file.error_code))
                                   : std::string("null"));
-  const std::u16string hint = HintFor(file);
+  const std::u16string hint = HintFor(file, test, context);
   json +=
       JsonField("hint", hint.empty() ? std::string("null") : JsonText(hint));
+  const std::optional<bool> aligned =
+      file.failed_block ? BufferAligned(BufferFactsOf(file, test, context))
+                        : std::nullopt;
+  json += JsonField("failed_buffer_aligned",
+                    aligned ? JsonFlag(*aligned) : std::string("null"));
   if (test == netwrite::TestKind::kWrite) {
     json += JsonField("expected", JsonNumber(file.expected));
     json += JsonField("actual", JsonNumber(file.actual));
@@ -283,7 +338,8 @@ std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
 
 void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
                   const std::u16string& folder, bool after_log,
-                  netwrite::FileApi& api) {
+                  netwrite::FileApi& api,
+                  const netwrite::FolderContext& context) {
   if (after_log && !printer.json()) {
     printer.AddSummary(u"", false, std::string());
   }
@@ -300,11 +356,11 @@ void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
   for (const netwrite::FileTally& file : tally.files()) {
     const bool failed = !netwrite::IsGood(netwrite::FileVerdict(file, test));
     if (test == netwrite::TestKind::kVerify) {
-      printer.AddSummary(VerifySummaryLine(file, api), failed,
-                         VerifySummaryJson(file, api, folder));
+      printer.AddSummary(VerifySummaryLine(file, api, context), failed,
+                         VerifySummaryJson(file, api, folder, context));
     } else {
-      printer.AddSummary(SummaryLine(file, test, api), failed,
-                         SummaryJson(file, test, folder, api));
+      printer.AddSummary(SummaryLine(file, test, api, context), failed,
+                         SummaryJson(file, test, folder, api, context));
     }
   }
 }

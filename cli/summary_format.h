@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/error_hints.h"
 #include "cli/summary_printer.h"
 #include "netwrite/run_tally.h"
 #include "netwrite/system/file_api.h"
+#include "netwrite/system/folder_context.h"
 
 namespace cli {
 
@@ -32,6 +34,20 @@ std::u16string SystemCodeWords(netwrite::FileApi& api, std::int32_t code);
 std::u16string ShortWriteWords(const netwrite::FileTally& file,
                                netwrite::FileApi& api);
 
+// A test file's write call, buffered or unbuffered as the file was opened.
+FailedCall WriteCall(const netwrite::FileTally& file);
+
+// What the file's tally and the folder's facts tell about its failed
+// block's buffer, for the hint after an unbuffered write's error.
+BufferFacts BufferFactsOf(const netwrite::FileTally& file,
+                          netwrite::TestKind test,
+                          const netwrite::FolderContext& folder);
+
+// The code in words with the system's text, then the hint in parentheses
+// unless it is empty.
+std::u16string HintedCodeWords(netwrite::FileApi& api, std::int32_t code,
+                               const std::u16string& hint);
+
 // The file's name without its folder: "zeltest0.txt" or "zeltest1.txt".
 std::u16string SummaryFileName(const netwrite::FileTally& file);
 
@@ -39,18 +55,23 @@ std::u16string SummaryFileName(const netwrite::FileTally& file);
 std::u16string FileLabel(const netwrite::FileTally& file);
 
 // One line in plain words for the write or the limit test, starting with
-// "Summary: " and the file and its mode, for example
+// "Summary: " and the file and its mode (and with aligned buffers, their
+// alignment), for example
 //   Summary: zeltest1.txt (unbuffered): largest block written in full 4096
 //   bytes; first failed block 4608 bytes (BytesWritten: -1), error 22:
-//   Invalid argument
+//   Invalid argument (...)
+// What the system tells of the folder (`folder`) lets the hint after a
+// refused unbuffered write say whether the buffer or the size was refused.
 std::u16string SummaryLine(const netwrite::FileTally& file,
-                           netwrite::TestKind test, netwrite::FileApi& api);
+                           netwrite::TestKind test, netwrite::FileApi& api,
+                           const netwrite::FolderContext& folder = {});
 
 // {"summary": {...}} with the same facts as named fields; absent facts are
 // null. The write test adds expected, actual and consistent.
 std::string SummaryJson(const netwrite::FileTally& file,
                         netwrite::TestKind test, const std::u16string& folder,
-                        netwrite::FileApi& api);
+                        netwrite::FileApi& api,
+                        const netwrite::FolderContext& context = {});
 
 // The file's verdict as a JSON string: "passed", "lost", ...
 std::string VerdictJson(const netwrite::FileTally& file,
@@ -72,10 +93,11 @@ std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
 // Prints the summary after the log: a blank line first when the log was
 // printed above it (not in the JSON form), then for verify the run's id and
 // start (text forms), then one line per file, red where the file's verdict
-// is not good.
+// is not good. `context` is what the system tells of the folder.
 void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
                   const std::u16string& folder, bool after_log,
-                  netwrite::FileApi& api);
+                  netwrite::FileApi& api,
+                  const netwrite::FolderContext& context = {});
 
 }  // namespace cli
 

@@ -338,8 +338,12 @@ void AddFolderLine(std::string& svg, const std::u16string& folder) {
   svg += "</text>\n";
 }
 
-std::string ChartTitle(netwrite::TestKind test) {
-  return test == netwrite::TestKind::kLimit ? "Limit test" : "Write test";
+std::string ChartTitle(netwrite::TestKind test,
+                       netwrite::BlockBuffers buffers) {
+  return std::string(test == netwrite::TestKind::kLimit ? "Limit test"
+                                                        : "Write test") +
+         (buffers == netwrite::BlockBuffers::kHeap ? ", heap buffers"
+                                                   : ", aligned buffers");
 }
 
 }  // namespace
@@ -376,7 +380,8 @@ std::string XmlText(const std::u16string& text) {
 }
 
 std::string SvgPlot(const std::vector<netwrite::FileTally>& files,
-                    netwrite::TestKind test, const std::u16string& folder) {
+                    netwrite::TestKind test, const std::u16string& folder,
+                    netwrite::BlockBuffers buffers) {
   std::vector<Series> all;
   double largest_block = 0;
   for (const netwrite::FileTally& file : files) {
@@ -402,7 +407,7 @@ std::string SvgPlot(const std::vector<netwrite::FileTally>& files,
       size + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
       std::to_string(kHeight) +
       "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  const std::string title = ChartTitle(test) +
+  const std::string title = ChartTitle(test, buffers) +
                             ": time of each write call and "
                             "throughput by block size";
   svg += "<title>" + title + "</title>\n";

@@ -11,9 +11,12 @@
 
 namespace cli {
 
-// The whole SVG document, UTF-8.
-std::string SvgPlot(const std::vector<netwrite::FileTally>& files,
-                    netwrite::TestKind test, const std::u16string& folder);
+// The whole SVG document, UTF-8. Its title names the test and the kind of
+// buffers the blocks were written from.
+std::string SvgPlot(
+    const std::vector<netwrite::FileTally>& files, netwrite::TestKind test,
+    const std::u16string& folder,
+    netwrite::BlockBuffers buffers = netwrite::BlockBuffers::kHeap);
 
 // Text as SVG character data: markup characters as references; control
 // characters and the raw bytes of a name (U+DC80..U+DCFF) as \xNN, since XML

@@ -26,6 +26,95 @@ std::u16string RunIdWords(std::uint64_t run_id) {
   return Ascii(netwrite::RunIdText(run_id));
 }
 
+// What a kind of bad unit means, for a reader who has not met the word.
+std::u16string KindMeaning(netwrite::UnitKind kind) {
+  switch (kind) {
+    case netwrite::UnitKind::kZeroed:
+      return u"zeros in place of the data";
+    case netwrite::UnitKind::kMissing:
+      return u"the file ends before it";
+    case netwrite::UnitKind::kStale:
+      return u"old data of another run";
+    case netwrite::UnitKind::kMisplaced:
+      return u"data of this run meant for another place";
+    case netwrite::UnitKind::kForeign:
+      return u"other data";
+    case netwrite::UnitKind::kOverwritten:
+      return u"data of a run that started later";
+    default:
+      break;
+  }
+  return std::u16string();
+}
+
+// A share of a whole in per cent with one decimal, never rounded up to a
+// figure it did not reach: a single lost piece must not read as 0.0%, nor
+// nearly all as 100.0%.
+std::u16string PerCent(std::int64_t part, std::int64_t whole) {
+  if (part <= 0 || whole <= 0) return u"0%";
+  const std::int64_t tenths = part * 1000 / whole;
+  if (tenths == 0) return u"less than 0.1%";
+  return Decimal(tenths / 10) + u"." + Decimal(tenths % 10) + u"%";
+}
+
+// The pieces the share took in full. The pieces from the first one it did
+// not take in full onwards were never written, so they are bad without
+// anything having been lost.
+std::int64_t PiecesAccepted(const FileTally& file) {
+  const auto unit = static_cast<std::int64_t>(netwrite::kUnitSize);
+  return std::min(file.accepted, file.written_size) / unit;
+}
+
+// Bad pieces among those the share accepted: at least the one that holds
+// the first bad byte.
+std::int64_t PiecesLost(const FileTally& file) {
+  const auto unit = static_cast<std::int64_t>(netwrite::kUnitSize);
+  const std::int64_t never_written =
+      file.written_size / unit - PiecesAccepted(file);
+  return std::max<std::int64_t>(1, file.finding.bad_units - never_written);
+}
+
+// The first bad byte lies inside what the share said it had written.
+bool LostAccepted(const FileTally& file) {
+  return file.finding.first_bad_offset &&
+         *file.finding.first_bad_offset < file.accepted;
+}
+
+std::u16string FirstBadWords(const netwrite::ReadBackFinding& found) {
+  const netwrite::UnitKind kind =
+      found.bad_kind.value_or(netwrite::UnitKind::kForeign);
+  std::u16string words = u"first bad byte at offset " +
+                         Decimal(found.first_bad_offset.value_or(0)) + u" (" +
+                         KindWords(kind);
+  if (const std::u16string meaning = KindMeaning(kind); !meaning.empty()) {
+    words += u": " + meaning;
+  }
+  return words + u")";
+}
+
+// How much of what the share accepted did not come back as written, in
+// bytes and per cent, then where it starts.
+std::u16string LostWords(const FileTally& file) {
+  const auto unit = static_cast<std::int64_t>(netwrite::kUnitSize);
+  const std::int64_t pieces = PiecesAccepted(file);
+  const std::int64_t lost = std::min(PiecesLost(file), pieces);
+  return u"the share lost data: " + Decimal(lost) + u" of the " +
+         Decimal(pieces) + u" pieces of " + Decimal(unit) +
+         u" bytes written (" + Decimal(lost * unit) + u" of " +
+         Decimal(pieces * unit) + u" bytes, " + PerCent(lost, pieces) +
+         u") did not come back as written; " + FirstBadWords(file.finding);
+}
+
+// A write cut short: what the share took came back, the rest never went.
+std::u16string NotWrittenWords(const FileTally& file) {
+  const std::int64_t taken = std::min(file.accepted, file.written_size);
+  if (taken <= 0) {
+    return u"none of the " + Decimal(file.written_size) + u" bytes was written";
+  }
+  return u"only " + Decimal(taken) + u" of the " + Decimal(file.written_size) +
+         u" bytes were written, and they read back intact";
+}
+
 // What the units read back came to.
 std::u16string UnitWords(const FileTally& file) {
   const netwrite::ReadBackFinding& found = file.finding;
@@ -36,11 +125,13 @@ std::u16string UnitWords(const FileTally& file) {
     return u"only " + Decimal(found.verified_bytes) +
            u" bytes read back, all intact";
   }
-  return u"first bad byte at offset " +
-         Decimal(found.first_bad_offset.value_or(0)) + u" (" +
-         KindWords(found.bad_kind.value_or(netwrite::UnitKind::kForeign)) +
-         u"), " + Decimal(found.bad_units) + u" bad units of " +
-         Decimal(netwrite::kUnitSize) + u" bytes";
+  return LostAccepted(file) ? LostWords(file) : NotWrittenWords(file);
+}
+
+// The code and its text, and what the user can do about it.
+std::u16string HintedWords(netwrite::FileApi& api, std::int32_t code,
+                           FailedCall call, const BufferFacts& buffer = {}) {
+  return HintedCodeWords(api, code, ErrorHint(code, call, buffer));
 }
 
 std::u16string FindingWords(const FileTally& file) {
@@ -51,7 +142,7 @@ std::u16string FindingWords(const FileTally& file) {
   if (file.overwritten()) {
     return u"overwritten by another run (run id " +
            RunIdWords(*found.overwritten_by) + u"), not tested; " +
-           UnitWords(file);
+           FirstBadWords(found);
   }
   if (found.extra_bytes == 0) return UnitWords(file);
   // The extra bytes lead where the rest would read as all well.
@@ -62,31 +153,67 @@ std::u16string FindingWords(const FileTally& file) {
 }
 
 // The failed steps after the finding, each with its error.
-std::u16string StepWords(const FileTally& file, netwrite::FileApi& api) {
+std::u16string StepWords(const FileTally& file, netwrite::FileApi& api,
+                         const netwrite::FolderContext& folder) {
   std::u16string words;
   if (file.cut_short_without_code()) {
     words += u"; block of " + Decimal(*file.failed_block) +
              u" bytes not written in full (" + ShortWriteWords(file, api) +
              u")";
   } else if (file.failed_block) {
-    words += u"; block of " + Decimal(*file.failed_block) +
-             u" bytes not written in full (BytesWritten: " +
-             Decimal(file.failed_count.value_or(-1)) + u"), " +
-             SystemCodeWords(api, file.write_error().value_or(0));
+    words +=
+        u"; block of " + Decimal(*file.failed_block) +
+        u" bytes not written in full (BytesWritten: " +
+        Decimal(file.failed_count.value_or(-1)) + u"), " +
+        HintedWords(api, file.write_error().value_or(0), WriteCall(file),
+                    BufferFactsOf(file, netwrite::TestKind::kVerify, folder));
   }
   if (file.flush_error) {
-    words += u"; flush failed, " + SystemCodeWords(api, *file.flush_error);
+    words += u"; flush failed, " +
+             HintedWords(api, *file.flush_error, FailedCall::kOther);
   }
   if (file.close_error) {
-    words += u"; close failed, " + SystemCodeWords(api, *file.close_error);
+    words += u"; close failed, " +
+             HintedWords(api, *file.close_error, FailedCall::kOther);
   }
   if (file.read_error) {
-    words += u"; read failed, " + SystemCodeWords(api, *file.read_error);
+    words += u"; read failed, " +
+             HintedWords(api, *file.read_error, FailedCall::kOther);
   }
   if (file.compared && !file.uncached) {
     words += u"; read through the client's cache";
   }
   return words;
+}
+
+// The hint for the first step that failed, empty when none has one.
+std::u16string FirstHint(const FileTally& file,
+                         const netwrite::FolderContext& folder) {
+  struct Step {
+    std::optional<std::int32_t> code;
+    FailedCall call;
+  };
+  const Step steps[] = {{file.create_error(), FailedCall::kCreate},
+                        {file.write_error(), WriteCall(file)},
+                        {file.flush_error, FailedCall::kOther},
+                        {file.close_error, FailedCall::kOther},
+                        {file.open_error, FailedCall::kOther},
+                        {file.read_error, FailedCall::kOther}};
+  for (const Step& step : steps) {
+    if (!step.code) continue;
+    return ErrorHint(*step.code, step.call,
+                     BufferFactsOf(file, netwrite::TestKind::kVerify, folder));
+  }
+  return std::u16string();
+}
+
+// Bytes in the pieces the share accepted that did not come back as written;
+// null when nothing was read back to tell, or another run's units were.
+std::string LostBytesJson(const FileTally& file) {
+  if (!file.compared || file.overwritten()) return "null";
+  if (!LostAccepted(file)) return "0";
+  const std::int64_t lost = std::min(PiecesLost(file), PiecesAccepted(file));
+  return std::to_string(lost * static_cast<std::int64_t>(netwrite::kUnitSize));
 }
 
 std::string ErrorJson(netwrite::FileApi& api,
@@ -148,24 +275,27 @@ std::u16string ClientViewLine(const netwrite::RunTally& tally,
   return line;
 }
 
-std::u16string VerifySummaryLine(const FileTally& file,
-                                 netwrite::FileApi& api) {
+std::u16string VerifySummaryLine(const FileTally& file, netwrite::FileApi& api,
+                                 const netwrite::FolderContext& folder) {
   std::u16string line = u"Summary: " + FileLabel(file) + u": ";
   if (!file.created) {
     return line + u"not created, " +
-           SystemCodeWords(api, file.create_error().value_or(0));
+           HintedWords(api, file.create_error().value_or(0),
+                       FailedCall::kCreate);
   }
   if (file.open_error) {
     if (file.disappeared) line += kDisappearedWords + std::u16string(u": ");
-    line += u"not read back, " + SystemCodeWords(api, *file.open_error);
+    line += u"not read back, " +
+            HintedWords(api, *file.open_error, FailedCall::kOther);
   } else {
     line += FindingWords(file);
   }
-  return line + StepWords(file, api);
+  return line + StepWords(file, api, folder);
 }
 
 std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
-                              const std::u16string& folder) {
+                              const std::u16string& folder,
+                              const netwrite::FolderContext& context) {
   const netwrite::ReadBackFinding& found = file.finding;
   std::string json = "{\"summary\": {\"test\": \"verify\"";
   json += JsonField("folder", JsonText(folder));
@@ -183,6 +313,9 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
   json += JsonField("close_error", ErrorJson(api, file.close_error));
   json += JsonField("open_error", ErrorJson(api, file.open_error));
   json += JsonField("read_error", ErrorJson(api, file.read_error));
+  const std::u16string hint = FirstHint(file, context);
+  json +=
+      JsonField("hint", hint.empty() ? std::string("null") : JsonText(hint));
   json += JsonField("disappeared", JsonFlag(file.disappeared));
   json += JsonField("uncached", UncachedJson(file));
   json += JsonField("verified_bytes", std::to_string(found.verified_bytes));
@@ -191,6 +324,7 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
                                     ? JsonText(KindWords(*found.bad_kind))
                                     : std::string("null"));
   json += JsonField("bad_units", std::to_string(found.bad_units));
+  json += JsonField("lost_bytes", LostBytesJson(file));
   json +=
       JsonField("extra_bytes", file.compared ? std::to_string(found.extra_bytes)
                                              : std::string("null"));

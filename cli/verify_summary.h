@@ -8,22 +8,32 @@
 
 #include "netwrite/run_tally.h"
 #include "netwrite/system/file_api.h"
+#include "netwrite/system/folder_context.h"
 
 namespace cli {
 
 // One line in plain words, for example
 //   Summary: zeltest0.txt (buffered): 10486784 bytes read back intact
-//   Summary: zeltest1.txt (unbuffered): first bad byte at offset 61440
-//   (zeroed), 2048 bad units of 512 bytes; close failed, error 5: ...
+//   Summary: zeltest1.txt (unbuffered): the share lost data: 2048 of the
+//   20482 pieces of 512 bytes written (1048576 of 10486784 bytes, 9.9%) did
+//   not come back as written; first bad byte at offset 61440 (zeroed: zeros
+//   in place of the data); close failed, error 5: Input/output error
+// with the hint for each failed step's code (cli/error_hints.h); `folder`,
+// what the system tells of the folder, lets a refused write's hint tell the
+// buffer from the block's size.
 std::u16string VerifySummaryLine(const netwrite::FileTally& file,
-                                 netwrite::FileApi& api);
+                                 netwrite::FileApi& api,
+                                 const netwrite::FolderContext& folder = {});
 
 // {"summary": {...}}: the test, folder, file and mode, then verified_bytes,
-// first_bad_offset, bad_kind, bad_units, and each failed step's error as
-// {"code": N, "text": "..."} (null where nothing went wrong).
+// first_bad_offset, bad_kind, bad_units, lost_bytes (bytes in the accepted
+// pieces that did not come back as written), each failed step's error as
+// {"code": N, "text": "..."} (null where nothing went wrong) and the hint
+// for the first.
 std::string VerifySummaryJson(const netwrite::FileTally& file,
                               netwrite::FileApi& api,
-                              const std::u16string& folder);
+                              const std::u16string& folder,
+                              const netwrite::FolderContext& context = {});
 
 // After the file lines of a run whose read-back may have come from a cache
 // of the client's own (a FUSE file system, Wine), one line that says the

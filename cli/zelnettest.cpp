@@ -1,7 +1,7 @@
 // zelnettest: the write test and the limit test without a window, and the
 // verify test, which reads back what it wrote.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
-//              [--settle DURATION] [--metrics FILE.prom]
+//              [--aligned] [--settle DURATION] [--metrics FILE.prom]
 //              [--timeout DURATION] write|limit|verify FOLDER
 // Every log line reaches standard output promptly (see live_output.h), and
 // a summary line per test file follows the log. Exit status: 0 when every
@@ -62,10 +62,11 @@ constexpr char kUsage[] =
     "          and zeltest1.txt (uncached), then compare the file sizes\n"
     "  limit   rewrite both files with blocks of 512 bytes, 1024, 1536, ...\n"
     "          up to 1 MiB, stopping at the first block that fails\n"
-    "  verify  write the write test's blocks to both files as stamped\n"
-    "          512-byte units, flush and close them, read them back past the\n"
-    "          cache where the system allows, and report the first byte that\n"
-    "          was not kept (zeroed, missing, stale, misplaced or foreign)\n"
+    "  verify  write the write test's blocks to both files, marked with the\n"
+    "          run's id in every 512 bytes, flush and close them, read them\n"
+    "          back past the cache where the system allows, and report how\n"
+    "          much the folder lost and the first byte it did not keep\n"
+    "          (zeroed, missing, stale, misplaced or foreign)\n"
     "After the log, one summary line per test file tells what it took, and\n"
     "one more what the folder is on (file system, mount, free space).\n"
     "\n"
@@ -77,6 +78,11 @@ constexpr char kUsage[] =
     "  --plot=FILE   write a chart of each write's time and throughput by\n"
     "                block size to FILE, an SVG picture (also --plot FILE);\n"
     "                write and limit only\n"
+    "  --aligned     write and limit: write each block from a buffer aligned\n"
+    "                as the folder asks of unbuffered writes (4096 bytes\n"
+    "                where the system does not say), as a careful program\n"
+    "                does; without it, from a fresh heap buffer, as the\n"
+    "                windows do\n"
     "  --metrics=FILE  when the run ends (also by --timeout), write its\n"
     "                verdicts and figures to FILE in the Prometheus text\n"
     "                format, whole or not at all, for the node exporter's or\n"
@@ -123,6 +129,7 @@ struct Options {
   std::string metrics;  // empty: no metrics file
   std::optional<std::chrono::milliseconds> timeout;
   std::string timeout_text;  // as given
+  netwrite::BlockBuffers buffers = netwrite::BlockBuffers::kHeap;
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -273,6 +280,8 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       options.json = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--aligned") {
+      options.buffers = netwrite::BlockBuffers::kAligned;
     } else if (const OptionWithValue plot =
                    OptionValue("--plot", argc, argv, i);
                plot.given) {
@@ -340,6 +349,12 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
         "--settle waits before verify's read-back; write and "
         "limit read nothing back");
   }
+  if (options.test == TestKind::kVerify &&
+      options.buffers == netwrite::BlockBuffers::kAligned) {
+    return UsageError(
+        "--aligned is for the write and limit tests; verify always writes "
+        "from aligned buffers");
+  }
   options.folder = WithoutStrayQuote(api, operands[1]);
   return std::nullopt;
 }
@@ -386,10 +401,10 @@ void RunChosenTest(const Options& options, const std::u16string& path_text,
                    netwrite::FileApi& api, netwrite::RunListener& listener) {
   switch (options.test) {
     case TestKind::kWrite:
-      netwrite::WriteRun(listener, api).Run(path_text);
+      netwrite::WriteRun(listener, api, options.buffers).Run(path_text);
       return;
     case TestKind::kLimit:
-      netwrite::LimitRun(listener, api).Run(path_text);
+      netwrite::LimitRun(listener, api, options.buffers).Run(path_text);
       return;
     case TestKind::kVerify:
       netwrite::RunVerifyTest(

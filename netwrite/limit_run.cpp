@@ -3,7 +3,8 @@
 namespace netwrite {
 
 void LimitRun::Run(std::u16string_view path_text) {
-  listener_.OnEvent(RunStarted{TestKind::kLimit, 0, SystemClockNow()});
+  listener_.OnEvent(
+      RunStarted{TestKind::kLimit, 0, SystemClockNow(), buffers_});
   const std::string network_path = NetworkPath(api_, path_text);
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     RunFile(network_path, file_index);
@@ -18,6 +19,7 @@ void LimitRun::RunFile(const std::string& network_path, int file_index) {
     return;
   }
   handle_ = file.handle();
+  buffer_alignment_ = TestBlockAlignment(api_, handle_, buffers_);
   for (std::int32_t block = 1; block <= kLimitBlockCount; ++block) {
     api_.Rewind(handle_);
     if (!WriteLimitBlock(block * kLimitBlockUnit)) break;
@@ -26,7 +28,7 @@ void LimitRun::RunFile(const std::string& network_path, int file_index) {
 }
 
 bool LimitRun::WriteLimitBlock(std::int32_t n) {
-  return WriteTestBlock(listener_, api_, handle_, n);
+  return WriteTestBlock(listener_, api_, handle_, n, buffer_alignment_);
 }
 
 void RunLimitTest(std::u16string_view path_text, LogSink& sink, FileApi& api) {

@@ -22,9 +22,11 @@ inline constexpr std::int32_t kLimitBlockCount = 2048;  // up to 1 MiB
 
 class LimitRun {
  public:
-  // Reports every step to the listener.
-  LimitRun(RunListener& listener, FileApi& api)
-      : api_(api), listener_(listener) {}
+  // Reports every step to the listener; writes from buffers of the kind
+  // given.
+  LimitRun(RunListener& listener, FileApi& api,
+           BlockBuffers buffers = BlockBuffers::kHeap)
+      : api_(api), listener_(listener), buffers_(buffers) {}
   // Logs every step on the sink as the log's lines.
   LimitRun(LogSink& sink, FileApi& api)
       : LimitRun(std::make_unique<LogRenderer>(sink, api), api) {}
@@ -48,7 +50,10 @@ class LimitRun {
   FileApi& api_;
   std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
   RunListener& listener_;
-  FileHandle handle_ = kInvalidHandle;  // the current test file's
+  BlockBuffers buffers_ = BlockBuffers::kHeap;
+  // The current test file's handle, and its buffers' alignment (0: heap).
+  FileHandle handle_ = kInvalidHandle;
+  std::uint32_t buffer_alignment_ = 0;
 };
 
 // The "Test limit" button's run on the given sink and file layer.

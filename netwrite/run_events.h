@@ -23,12 +23,21 @@ const char* TestName(TestKind test);
 
 using SystemTime = std::chrono::system_clock::time_point;
 
+// Where the write and limit tests take each block's buffer from:
+//  kHeap     a fresh heap block wherever the ordinary allocation puts it
+//            (the default, and the windows' only kind);
+//  kAligned  a block at an address aligned as the folder asks of
+//            unbuffered writes, as a careful program writes.
+// Verify always writes from aligned buffers.
+enum class BlockBuffers { kHeap, kAligned };
+
 // The run begins, before anything is created. Verify stamps every unit
 // with the run's id and start time; the other tests have no id (0).
 struct RunStarted {
   TestKind test = TestKind::kWrite;
   std::uint64_t run_id = 0;
   SystemTime started;
+  BlockBuffers buffers = BlockBuffers::kHeap;
 };
 
 // A test file's turn begins, before its creation is tried.
@@ -60,7 +69,10 @@ struct BlockStart {
 
 // The write call came back. A call that raised instead of returning has
 // count -1 and the thread's last error code, read once right after it.
-// `elapsed` is the write call alone, on the steady clock.
+// `elapsed` is the write call alone, on the steady clock. A system can
+// refuse an unbuffered write for where its buffer lies in memory alone, so
+// the buffer's address comes with the block, and the alignment that was
+// asked of it (0: none, as the heap gave it).
 struct BlockEnd {
   std::int32_t size = 0;
   std::int64_t offset = 0;
@@ -68,6 +80,8 @@ struct BlockEnd {
   std::int32_t error_code = 0;
   bool raised = false;
   std::chrono::nanoseconds elapsed{0};
+  std::uintptr_t buffer_address = 0;
+  std::uint32_t buffer_alignment = 0;
 
   bool written() const { return count == size; }
   // The write returned fewer bytes than asked for without failing: the

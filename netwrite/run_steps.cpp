@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace netwrite {
@@ -21,6 +22,7 @@ BlockEnd TimedWrite(FileApi& api, FileHandle handle, const std::byte* buffer,
   BlockEnd end;
   end.size = n;
   end.offset = offset;
+  end.buffer_address = reinterpret_cast<std::uintptr_t>(buffer);
   const Clock::time_point start = Clock::now();
   try {
     const WriteResult written = api.Write(handle, buffer, n);
@@ -108,17 +110,36 @@ bool CreateTestFile(RunListener& listener, FileApi& api,
 
 bool WriteReportedBlock(RunListener& listener, FileApi& api, FileHandle handle,
                         const std::byte* buffer, std::int32_t n,
-                        std::int64_t offset) {
+                        std::int64_t offset, std::uint32_t buffer_alignment) {
   listener.OnEvent(BlockStart{n, offset});
-  const BlockEnd end = TimedWrite(api, handle, buffer, n, offset);
+  BlockEnd end = TimedWrite(api, handle, buffer, n, offset);
+  end.buffer_alignment = buffer_alignment;
   listener.OnEvent(end);
   return end.written();
 }
 
+std::uint32_t TestBlockAlignment(FileApi& api, FileHandle handle,
+                                 BlockBuffers buffers) {
+  if (buffers == BlockBuffers::kHeap) return 0;
+  const std::optional<std::uint32_t> asked =
+      api.DirectIoMemoryAlignment(handle);
+  // An allocation can only be aligned to a power of two.
+  if (!asked || *asked == 0 || (*asked & (*asked - 1)) != 0) {
+    return static_cast<std::uint32_t>(kDirectIoAlignment);
+  }
+  return *asked;
+}
+
 bool WriteTestBlock(RunListener& listener, FileApi& api, FileHandle handle,
-                    std::int32_t n) {
-  const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
-  return WriteReportedBlock(listener, api, handle, buffer.get(), n);
+                    std::int32_t n, std::uint32_t alignment) {
+  if (alignment == 0) {
+    const std::unique_ptr<std::byte[]> buffer = api.AllocateBlock(n);
+    return WriteReportedBlock(listener, api, handle, buffer.get(), n);
+  }
+  const AlignedBlock buffer =
+      api.AllocateAlignedBlock(static_cast<std::size_t>(n), alignment);
+  return WriteReportedBlock(listener, api, handle, buffer.data(), n, 0,
+                            alignment);
 }
 
 }  // namespace netwrite

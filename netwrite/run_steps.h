@@ -87,20 +87,30 @@ bool CreateTestFile(RunListener& listener, FileApi& api,
 
 // Writes one block of n bytes from `buffer` with one call, at the file's
 // current position, and reports its start and its end (`offset` only
-// describes where it lands). A write that raises instead of returning ends
+// describes where it lands; `buffer_alignment` is the alignment the buffer
+// was given, 0 for none). A write that raises instead of returning ends
 // with the last error code read once right after it and count -1, never a
 // stale earlier count. The write call alone is timed, on the steady clock.
 // Returns true when the write returned exactly n.
 bool WriteReportedBlock(RunListener& listener, FileApi& api, FileHandle handle,
                         const std::byte* buffer, std::int32_t n,
-                        std::int64_t offset = 0);
+                        std::int64_t offset = 0,
+                        std::uint32_t buffer_alignment = 0);
 
-// The write and limit tests' block: a fresh heap buffer of n bytes, as the
-// system's ordinary allocation gives it, written with WriteReportedBlock and
-// released on every way out; std::bad_alloc from it propagates before
-// anything is reported.
+// The alignment the write and limit tests give the buffers of the file open
+// on `handle`: 0 (none: the heap's) for heap buffers; for aligned ones what
+// the system asks of unbuffered writes' buffers on that file, or
+// kDirectIoAlignment where it does not say.
+std::uint32_t TestBlockAlignment(FileApi& api, FileHandle handle,
+                                 BlockBuffers buffers);
+
+// The write and limit tests' block: a fresh buffer of n bytes, from the
+// heap as the system's ordinary allocation places it (alignment 0) or at an
+// address that is a multiple of `alignment`, written with
+// WriteReportedBlock and released on every way out; std::bad_alloc from it
+// propagates before anything is reported.
 bool WriteTestBlock(RunListener& listener, FileApi& api, FileHandle handle,
-                    std::int32_t n);
+                    std::int32_t n, std::uint32_t alignment = 0);
 
 }  // namespace netwrite
 

@@ -138,6 +138,7 @@ void RunTally::OnEvent(const RunEvent& event) {
 
 void RunTally::Take(const RunStarted& event) {
   test_ = event.test;
+  buffers_ = event.buffers;
   run_id_ = event.run_id;
   started_ = event.started;
 }
@@ -146,6 +147,7 @@ void RunTally::Take(const TurnStart& event) {
   FileTally file;
   file.file_index = event.file_index;
   file.file_name = event.file_name;
+  file.buffers = buffers_;
   files_.push_back(file);
 }
 
@@ -166,6 +168,7 @@ void RunTally::Take(const BlockEnd& event) {
   FileTally& file = files_.back();
   const bool written = event.written();
   file.blocks.push_back({event.size, written, event.elapsed});
+  file.buffer_alignment = event.buffer_alignment;
   if (event.count > 0) {
     // The limit test rewrites the file from its start: what it holds is
     // the last block, not the sum.
@@ -179,6 +182,7 @@ void RunTally::Take(const BlockEnd& event) {
   } else if (!file.failed_block) {
     file.failed_block = event.size;
     file.failed_count = event.count;
+    file.failed_buffer_address = event.buffer_address;
     file.error_code = event.error_code;
   }
 }

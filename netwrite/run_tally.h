@@ -34,6 +34,10 @@ struct FileTally {
   // The creation failed because another opening holds the file (another
   // run, another program): the file was not tested.
   bool held_elsewhere = false;
+  // Where the blocks' buffers came from, and the alignment asked of them
+  // (0: none, as the heap gave them).
+  BlockBuffers buffers = BlockBuffers::kHeap;
+  std::uint32_t buffer_alignment = 0;
   std::int32_t blocks_tried = 0;
   std::int32_t blocks_written = 0;
   std::int32_t largest_written = 0;  // 0 when no block went through
@@ -45,6 +49,8 @@ struct FileTally {
   // returned (-1 for a failed call) and the call's error code.
   std::optional<std::int32_t> failed_block;
   std::optional<std::int32_t> failed_count;
+  // Where that block's buffer lay in memory.
+  std::optional<std::uintptr_t> failed_buffer_address;
   // The error of the failed creation, or else of the first failed block.
   std::optional<std::int32_t> error_code;
   std::vector<BlockOutcome> blocks;
@@ -129,6 +135,7 @@ class RunTally : public RunListener {
   void OnEvent(const RunEvent& event) override;
 
   TestKind test() const { return test_; }
+  BlockBuffers buffers() const { return buffers_; }
   // Verify's run id; 0 for the other tests.
   std::uint64_t run_id() const { return run_id_; }
   const std::optional<SystemTime>& started() const { return started_; }
@@ -154,6 +161,7 @@ class RunTally : public RunListener {
   void Take(const RunEnded& event) { ended_ = event.ended; }
 
   TestKind test_ = TestKind::kWrite;
+  BlockBuffers buffers_ = BlockBuffers::kHeap;
   std::uint64_t run_id_ = 0;
   std::optional<SystemTime> started_;
   std::optional<SystemTime> ended_;

@@ -49,9 +49,10 @@ const char* ClientCacheWords(ClientCache cache) {
 void LogRenderer::Render(const RunStarted& event) {
   test_ = event.test;
   if (!verify()) return;
-  log_.Composed(
-      "Stamping every 512-byte unit with run id " + RunIdText(event.run_id),
-      false);
+  log_.Composed("Writing test data marked with run id " +
+                    RunIdText(event.run_id) +
+                    " in every 512 bytes, to read it back and compare",
+                false);
 }
 
 void LogRenderer::RenderStampedBlockStart(const BlockStart& event) {

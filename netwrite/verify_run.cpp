@@ -41,7 +41,8 @@ void VerifyRun::Run(std::u16string_view path_text) {
   buffer_ = api_.AllocateAlignedBlock(kLargestBlock, kDirectIoAlignment);
   written_ = api_.AllocateAlignedBlock(
       static_cast<std::size_t>(VerifyWrittenSize()), kDirectIoAlignment);
-  listener_.OnEvent(RunStarted{TestKind::kVerify, run_id_, started_});
+  listener_.OnEvent(
+      RunStarted{TestKind::kVerify, run_id_, started_, BlockBuffers::kAligned});
   const std::string network_path = NetworkPath(api_, path_text);
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     RunFile(network_path, file_index);
@@ -83,8 +84,8 @@ void VerifyRun::WriteBlocks(FileHandle handle, int file_index) {
                 static_cast<std::size_t>(n));
     // Later blocks would land at another offset than their stamps say;
     // the read-back shows what the folder kept of this one.
-    if (!WriteReportedBlock(listener_, api_, handle, buffer_.data(), n,
-                            offset)) {
+    if (!WriteReportedBlock(listener_, api_, handle, buffer_.data(), n, offset,
+                            static_cast<std::uint32_t>(kDirectIoAlignment))) {
       return;
     }
     offset += n;

@@ -42,7 +42,8 @@ SizeCheck MeasureSize(FileApi& api, const std::string& file_name,
 }  // namespace
 
 void WriteRun::Run(std::u16string_view path_text) {
-  listener_.OnEvent(RunStarted{TestKind::kWrite, 0, SystemClockNow()});
+  listener_.OnEvent(
+      RunStarted{TestKind::kWrite, 0, SystemClockNow(), buffers_});
   const std::string network_path = NetworkPath(api_, path_text);
   for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
     RunFile(network_path, file_index);
@@ -56,6 +57,7 @@ void WriteRun::RunFile(const std::string& network_path, int file_index) {
   HeldHandle file(api_);
   if (CreateTestFile(listener_, api_, state_.file_name, file_index, file)) {
     state_.handle = file.handle();
+    state_.buffer_alignment = TestBlockAlignment(api_, file.handle(), buffers_);
     for (const std::int32_t n : kWriteBlockSizes) WriteBlock(n);
     file.Close(listener_);
   }
@@ -63,7 +65,8 @@ void WriteRun::RunFile(const std::string& network_path, int file_index) {
 }
 
 void WriteRun::WriteBlock(std::int32_t n) {
-  if (WriteTestBlock(listener_, api_, state_.handle, n)) {
+  if (WriteTestBlock(listener_, api_, state_.handle, n,
+                     state_.buffer_alignment)) {
     state_.running_total += n;
   }
 }

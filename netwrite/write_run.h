@@ -26,13 +26,16 @@ struct TestFileState {
   std::string file_name;
   FileHandle handle = kInvalidHandle;
   std::int32_t running_total = 0;
+  std::uint32_t buffer_alignment = 0;  // 0: heap buffers
 };
 
 class WriteRun {
  public:
-  // Reports every step to the listener.
-  WriteRun(RunListener& listener, FileApi& api)
-      : api_(api), listener_(listener) {}
+  // Reports every step to the listener; writes from buffers of the kind
+  // given.
+  WriteRun(RunListener& listener, FileApi& api,
+           BlockBuffers buffers = BlockBuffers::kHeap)
+      : api_(api), listener_(listener), buffers_(buffers) {}
   // Logs every step on the sink as the log's lines.
   WriteRun(LogSink& sink, FileApi& api)
       : WriteRun(std::make_unique<LogRenderer>(sink, api), api) {}
@@ -62,6 +65,7 @@ class WriteRun {
   FileApi& api_;
   std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
   RunListener& listener_;
+  BlockBuffers buffers_ = BlockBuffers::kHeap;
   TestFileState state_;
 };
 

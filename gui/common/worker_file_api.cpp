@@ -150,6 +150,11 @@ netwrite::SizeResult WorkerFileApi::FileSize(netwrite::FileHandle handle) {
   return OnWorker([&] { return inner_->FileSize(handle); });
 }
 
+std::optional<std::uint32_t> WorkerFileApi::DirectIoMemoryAlignment(
+    netwrite::FileHandle handle) {
+  return OnWorker([&] { return inner_->DirectIoMemoryAlignment(handle); });
+}
+
 std::int32_t WorkerFileApi::LastError() {
   const std::lock_guard<std::mutex> lock(mutex_);
   return last_error_;

@@ -54,6 +54,8 @@ class WorkerFileApi : public netwrite::FileApi {
                             std::int32_t n) override;
   netwrite::OpenResult OpenExclusiveRead(const std::string& name) override;
   netwrite::SizeResult FileSize(netwrite::FileHandle handle) override;
+  std::optional<std::uint32_t> DirectIoMemoryAlignment(
+      netwrite::FileHandle handle) override;
   // The worker's last error, read right after its last call: the system
   // keeps one per thread, and the failed call ran there.
   std::int32_t LastError() override;

@@ -16,6 +16,11 @@ std::unique_ptr<std::byte[]> FileApi::AllocateBlock(std::int32_t n) {
   return std::make_unique<std::byte[]>(static_cast<std::size_t>(n));
 }
 
+std::optional<std::uint32_t> FileApi::DirectIoMemoryAlignment(
+    FileHandle /*handle*/) {
+  return std::nullopt;
+}
+
 AlignedBlock FileApi::AllocateAlignedBlock(std::size_t n,
                                            std::size_t alignment) {
   return AlignedBlock(n, alignment);

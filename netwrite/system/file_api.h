@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -187,6 +188,13 @@ class FileApi {
 
   // The 64-bit size of the open file (the position of its end).
   virtual SizeResult FileSize(FileHandle handle) = 0;
+
+  // What the system asks of the address of a buffer for unbuffered writes
+  // to the file open on `handle`, in bytes: STATX_DIOALIGN's memory
+  // alignment on Linux, the volume's sector size on Windows. std::nullopt
+  // where the system does not say (or cannot write that file unbuffered).
+  virtual std::optional<std::uint32_t> DirectIoMemoryAlignment(
+      FileHandle handle);
 
   // GetLastError: the calling thread's last system error code.
   virtual std::int32_t LastError() = 0;

@@ -2,7 +2,7 @@
 //  - "not shared" (share mode 0) is an exclusive, non-blocking flock taken
 //    before a file is emptied, so a file that another run holds is neither
 //    emptied nor written;
-//  - FILE_FLAG_NO_BUFFERING is O_DIRECT, with buffers as the heap gives them;
+//  - FILE_FLAG_NO_BUFFERING is O_DIRECT, with the buffers the tests give it;
 //  - GetLastError is errno, FormatMessageA is the C library's strerror;
 //  - a UNC name is looked up in the mount table, and one that no mounted
 //    share serves fails with the layer's own kNetworkPathNotFound.
@@ -323,6 +323,25 @@ SizeResult PosixFileApi::FileSize(FileHandle handle) {
   struct stat info;
   if (::fstat(Descriptor(handle), &info) != 0) return {false, 0, errno};
   return {true, static_cast<std::int64_t>(info.st_size), 0};
+}
+
+// Kernels before 6.1, and file systems without direct I/O, leave the mask
+// bit clear; headers before 6.1 lack the fields, and then nothing is told.
+std::optional<std::uint32_t> PosixFileApi::DirectIoMemoryAlignment(
+    FileHandle handle) {
+#ifdef STATX_DIOALIGN
+  struct statx info;
+  if (::statx(Descriptor(handle), "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) !=
+      0) {
+    return std::nullopt;
+  }
+  if ((info.stx_mask & STATX_DIOALIGN) == 0 || info.stx_dio_offset_align == 0)
+    return std::nullopt;
+  return info.stx_dio_mem_align;
+#else
+  (void)handle;
+  return std::nullopt;
+#endif
 }
 
 std::int32_t PosixFileApi::LastError() { return errno; }

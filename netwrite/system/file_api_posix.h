@@ -40,6 +40,8 @@ class PosixFileApi : public FileApi {
                   std::int32_t n) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
   SizeResult FileSize(FileHandle handle) override;
+  std::optional<std::uint32_t> DirectIoMemoryAlignment(
+      FileHandle handle) override;
   std::int32_t LastError() override;
   std::string RawSystemMessage(std::int32_t code) override;
   std::string FullPathName(const std::string& name) override;

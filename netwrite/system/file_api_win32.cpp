@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "netwrite/system/file_api.h"
@@ -68,6 +69,8 @@ class Win32FileApi : public FileApi {
                   std::int32_t n) override;
   OpenResult OpenExclusiveRead(const std::string& name) override;
   SizeResult FileSize(FileHandle handle) override;
+  std::optional<std::uint32_t> DirectIoMemoryAlignment(
+      FileHandle handle) override;
   std::int32_t LastError() override;
   std::string RawSystemMessage(std::int32_t code) override;
   std::string FullPathName(const std::string& name) override;
@@ -216,6 +219,22 @@ SizeResult Win32FileApi::FileSize(FileHandle handle) {
     return {false, 0, LastErrorCode()};
   }
   return {true, static_cast<std::int64_t>(end.QuadPart), 0};
+}
+
+// Unbuffered transfers want buffers aligned on the volume's physical sector
+// size (FileStorageInfo, Windows 8 and later); the logical one where the
+// physical is not told.
+std::optional<std::uint32_t> Win32FileApi::DirectIoMemoryAlignment(
+    FileHandle handle) {
+  FILE_STORAGE_INFO info{};
+  if (!::GetFileInformationByHandleEx(ToHandle(handle), FileStorageInfo, &info,
+                                      sizeof info)) {
+    return std::nullopt;
+  }
+  if (info.PhysicalBytesPerSectorForPerformance != 0)
+    return info.PhysicalBytesPerSectorForPerformance;
+  if (info.LogicalBytesPerSector != 0) return info.LogicalBytesPerSector;
+  return std::nullopt;
 }
 
 std::int32_t Win32FileApi::LastError() { return LastErrorCode(); }

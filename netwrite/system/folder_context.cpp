@@ -14,6 +14,18 @@ std::string Or(const std::optional<Number>& number) {
 
 }  // namespace
 
+std::optional<std::uint32_t> BufferAddressAlignment(
+    const FolderContext& context) {
+  if (context.dio_memory_alignment) return context.dio_memory_alignment;
+  if (context.physical_sector_size) return context.physical_sector_size;
+  return context.logical_sector_size;
+}
+
+std::optional<std::uint32_t> BlockSizeAlignment(const FolderContext& context) {
+  if (context.dio_offset_alignment) return context.dio_offset_alignment;
+  return context.logical_sector_size;
+}
+
 std::string FolderContextText(const FolderContext& context) {
   std::string text = "folder on " + Or(context.file_system);
   if (context.mount_source || context.mount_options) {

@@ -30,6 +30,16 @@ struct FolderContext {
   std::optional<std::uint64_t> free_bytes;
 };
 
+// What unbuffered writes in the folder ask of a buffer's address, in bytes:
+// Linux's direct I/O memory alignment, or Windows' physical sector size
+// (else the logical one). Empty when the system did not tell.
+std::optional<std::uint32_t> BufferAddressAlignment(
+    const FolderContext& context);
+
+// What they ask of a block's size and offset: Linux's direct I/O offset
+// alignment, or Windows' logical sector size.
+std::optional<std::uint32_t> BlockSizeAlignment(const FolderContext& context);
+
 // What the system tells about the folder that a network path (as the tests
 // build it, ending in a separator) names. Never fails: a folder that cannot
 // be asked about gives an empty context.

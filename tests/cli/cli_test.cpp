@@ -321,6 +321,9 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
                                              {"--settle=20s", "limit", "x"},
                                              {"--settle=20x", "verify", "x"},
                                              {"verify", "x", "--settle"},
+                                             // Verify's buffers are always
+                                             // aligned.
+                                             {"--aligned", "verify", "x"},
                                              // A hostile word is quoted
                                              // escaped on standard error.
                                              {"\x1b]0;owned\x07", "x"},
@@ -344,6 +347,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAMessage) {
   EXPECT_EQ(RunZelnettest({"--settle=-5s", "verify", "x"}).err,
             "zelnettest: invalid --settle DURATION '-5s' (a whole number "
             "with ms, s, m or h, at most 24h)\n"
+            "Try 'zelnettest --help' for more information.\n");
+  EXPECT_EQ(RunZelnettest({"--aligned", "verify", "x"}).err,
+            "zelnettest: --aligned is for the write and limit tests; verify "
+            "always writes from aligned buffers\n"
             "Try 'zelnettest --help' for more information.\n");
 }
 

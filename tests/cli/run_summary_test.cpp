@@ -165,13 +165,20 @@ const std::u16string kEverySize =
     u"every block size from 512 to 1048576 bytes written in full";
 // The codes of these cases are Win32 codes, which have hints in the
 // Windows build's table only (error_hints_test.cpp tests the tables).
-std::u16string WithHint(std::u16string words, std::int32_t code) {
+// Nothing is known here of what the folder asks of buffers.
+std::u16string WithHint(std::u16string words, std::int32_t code,
+                        netwrite::TestKind test = netwrite::TestKind::kWrite) {
+  cli::BufferFacts buffer;
+  buffer.test = test;
   const std::u16string hint =
-      cli::ErrorHint(code, cli::FailedCall::kUnbufferedWrite);
+      cli::ErrorHint(code, cli::FailedCall::kUnbufferedWrite, buffer);
   return hint.empty() ? words : words + u" (" + hint + u")";
 }
 const std::u16string kRefusedUnbuffered =
     WithHint(u"error 87: The parameter is incorrect", kInvalidParameter);
+const std::u16string kLimitRefusedUnbuffered =
+    WithHint(u"error 87: The parameter is incorrect", kInvalidParameter,
+             netwrite::TestKind::kLimit);
 const std::u16string kDiskFullWords =
     WithHint(u"error 112: There is not enough space on the disk", kDiskFull);
 const std::u16string kAccessDeniedWords =
@@ -215,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Summary: zeltest1.txt (unbuffered): no block written "
                      u"in full; first failed block 512 bytes (BytesWritten: "
                      u"-1), " +
-                         kRefusedUnbuffered},
+                         kLimitRefusedUnbuffered},
                     {false, true}},
         SummaryCase{"WriteFullFileSystem",
                     netwrite::TestKind::kWrite,

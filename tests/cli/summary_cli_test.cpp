@@ -163,7 +163,8 @@ for line in log:
         assert isinstance(line["elapsed_us"], (int, float)), line
         assert line["elapsed_us"] >= 0, line
 fields = {"test": str, "folder": str, "file": str, "buffered": bool,
-          "created": bool, "blocks_tried": int, "blocks_written": int,
+          "buffers": str, "buffer_alignment": (int, type(None)),
+          "failed_buffer_aligned": (bool, type(None)), "created": bool, "blocks_tried": int, "blocks_written": int,
           "largest_written": int, "failed_block": (int, type(None)),
           "failed_count": (int, type(None)), "error_code": (int, type(None)),
           "error_text": (str, type(None)), "hint": (str, type(None)),
@@ -179,6 +180,7 @@ for index, s in enumerate(summaries):
         assert isinstance(s[name], kind), (name, s[name])
     assert s["test"] == test and s["file"] == "zeltest%d.txt" % index
     assert s["buffered"] == (index == 0)
+    assert s["buffers"] == "heap" and s["buffer_alignment"] is None, s
 print(json.dumps(summaries))
 )";
 
@@ -212,22 +214,23 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("created": true, "blocks_tried": 5, "blocks_written": 5, )"
                  R"("largest_written": 4194304, "failed_block": null, )"
                  R"("failed_count": null, "error_code": null, )"
-                 R"("error_text": null, "hint": null, "expected": 10486784, )"
+                 R"("error_text": null, "hint": null, )"
+                 R"("failed_buffer_aligned": null, "expected": 10486784, )"
                  R"("actual": 10486784, "consistent": true, )"
                  R"("size_check_error": null, "disappeared": false, )"
                  R"("close_error": null, "verdict": "passed"})"},
         JsonCase{"LimitClean", "limit", false,
                  R"("blocks_tried": 2048, "blocks_written": 2048, )"
                  R"("largest_written": 1048576, "failed_block": null)"},
-        JsonCase{
-            "WriteMissingFolder", "write", true,
-            R"("created": false, "blocks_tried": 0, )"
-            R"("blocks_written": 0, "largest_written": 0, )"
-            R"("failed_block": null, "failed_count": null, )"
-            R"("error_code": 2, "error_text": "No such file or )"
-            R"(directory", "hint": null, "expected": null, "actual": null, )"
-            R"("consistent": null, "size_check_error": "Cannot open )"
-            R"(file)"},
+        JsonCase{"WriteMissingFolder", "write", true,
+                 R"("created": false, "blocks_tried": 0, )"
+                 R"("blocks_written": 0, "largest_written": 0, )"
+                 R"("failed_block": null, "failed_count": null, )"
+                 R"("error_code": 2, "error_text": "No such file or )"
+                 R"(directory", "hint": null, "failed_buffer_aligned": null, )"
+                 R"("expected": null, "actual": null, )"
+                 R"("consistent": null, "size_check_error": "Cannot open )"
+                 R"(file)"},
         // A share that refuses the creation failed the test: it did not
         // take what was asked.
         JsonCase{"WriteMissingFolderVerdict", "write", true,

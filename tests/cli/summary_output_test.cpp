@@ -231,11 +231,13 @@ TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
                              u"\\\\srv\\a \"b\"", api),
             "{\"summary\": {\"test\": \"write\", \"folder\": "
             "\"\\\\\\\\srv\\\\a \\\"b\\\"\", \"file\": \"zeltest1.txt\", "
-            "\"buffered\": false, \"created\": true, \"blocks_tried\": 5, "
+            "\"buffered\": false, \"buffers\": \"heap\", "
+            "\"buffer_alignment\": null, \"created\": true, "
+            "\"blocks_tried\": 5, "
             "\"blocks_written\": 2, \"largest_written\": 1048576, "
             "\"failed_block\": 2097152, \"failed_count\": 2096128, "
             "\"error_code\": 0, \"error_text\": \"\", \"hint\": null, "
-            "\"expected\": 1049600, "
+            "\"failed_buffer_aligned\": null, \"expected\": 1049600, "
             "\"actual\": 3145728, \"consistent\": false, "
             "\"size_check_error\": null, \"disappeared\": false, "
             "\"close_error\": null, \"verdict\": \"failed\"}}");
@@ -248,10 +250,12 @@ TEST(SummaryJsonTest, TheLimitTestHasNoSizeCheckFields) {
   EXPECT_EQ(cli::SummaryJson(file, netwrite::TestKind::kLimit, u"f", api),
             "{\"summary\": {\"test\": \"limit\", \"folder\": \"f\", "
             "\"file\": \"zeltest0.txt\", \"buffered\": true, "
+            "\"buffers\": \"heap\", \"buffer_alignment\": null, "
             "\"created\": false, \"blocks_tried\": 0, \"blocks_written\": 0, "
             "\"largest_written\": 0, \"failed_block\": null, "
             "\"failed_count\": null, \"error_code\": 2, \"error_text\": "
             "\"The system cannot find the file specified\", \"hint\": null, "
+            "\"failed_buffer_aligned\": null, "
             "\"close_error\": null, \"verdict\": \"failed\"}}");
 }
 
@@ -463,6 +467,58 @@ TEST(SummaryHintTest, AfterTheCodesText) {
             u"Summary: zeltest1.txt (unbuffered): no block written in full; "
             u"first failed block 4096 bytes (BytesWritten: -1), error 9999: "
             u"No room");
+}
+
+// A limit run from aligned buffers on a folder that takes unbuffered writes
+// only in multiples of 4096 bytes: the mode names the buffers, and the hint,
+// from the events' buffer addresses and the folder's facts, blames the size;
+// the JSON says the same.
+TEST(SummaryHintTest, AlignedBuffersRefusedForTheSize) {
+#ifdef _WIN32
+  constexpr std::int32_t kInvalid = 87;
+  const std::u16string invalid = u"87";
+#else
+  constexpr std::int32_t kInvalid = 22;
+  const std::u16string invalid = u"22";
+#endif
+  FakeFileApi api;
+  api.dio_memory_alignment = 512;
+  bool unbuffered = false;
+  api.on_create = [&](const std::string&, bool no_buffering) {
+    unbuffered = no_buffering;
+    return std::optional<netwrite::OpenResult>();
+  };
+  api.on_write = [&](std::int32_t n) -> std::optional<netwrite::WriteResult> {
+    if (unbuffered && n % 4096 != 0) return netwrite::WriteResult{-1, kInvalid};
+    return std::nullopt;
+  };
+  netwrite::RunTally tally;
+  netwrite::LimitRun(tally, api, netwrite::BlockBuffers::kAligned).Run(u"f");
+  netwrite::FolderContext folder;
+  folder.dio_memory_alignment = 512;
+  folder.dio_offset_alignment = 4096;
+  ASSERT_EQ(tally.files().size(), 2u);
+  const netwrite::FileTally& file = tally.files()[1];
+
+  EXPECT_EQ(cli::SummaryLine(file, netwrite::TestKind::kLimit, api, folder),
+            u"Summary: zeltest1.txt (unbuffered, buffers aligned to 512 "
+            u"bytes): no block written in full; first failed block 512 bytes "
+            u"(BytesWritten: -1), error " +
+                invalid +
+                u" (the buffer was aligned as the file system requires, so "
+                u"the block was refused for its size: the file system takes "
+                u"unbuffered writes only in multiples of 4096 bytes)");
+  const std::string json =
+      cli::SummaryJson(file, netwrite::TestKind::kLimit, u"f", api, folder);
+  EXPECT_NE(json.find(R"("buffers": "aligned", "buffer_alignment": 512)"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("failed_buffer_aligned": true)"), std::string::npos)
+      << json;
+  EXPECT_NE(cli::SvgPlot(tally.files(), netwrite::TestKind::kLimit, u"f",
+                         tally.buffers())
+                .find("<title>Limit test, aligned buffers: "),
+            std::string::npos);
 }
 
 // More bytes in the file than the blocks written in full: the summary says

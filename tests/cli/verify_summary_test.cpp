@@ -17,16 +17,19 @@ using netwrite::FileTally;
 using netwrite::UnitKind;
 
 constexpr std::int64_t kFull = 10486784;
+constexpr std::int64_t kPieces = kFull / 512;
+// Where a page-aligned buffer lies.
+constexpr std::uintptr_t kPageAddress = 0x7f3a12345000;
 
 FileTally Intact(int index) {
   FileTally file;
   file.file_index = index;
   file.created = true;
   file.blocks_written = 5;
+  file.accepted = kFull;
   file.uncached = true;
   file.compared = true;
   file.written_size = kFull;
-  file.accepted = kFull;
   file.finding.verified_bytes = kFull;
   return file;
 }
@@ -40,9 +43,28 @@ FileTally ZeroedAndCloseFailed() {
   return file;
 }
 
-FileTally NotCreated() {
+// The write of block `block` (of the five) failed with `code` after the
+// share took `accepted` bytes; the pieces after those are missing, and
+// `lost` more pieces before them came back stale.
+FileTally CutShort(std::int32_t block, std::int64_t accepted, std::int32_t code,
+                   std::int64_t lost) {
+  FileTally file = Intact(1);
+  file.blocks_written = 1;
+  file.failed_block = block;
+  file.failed_count = -1;
+  file.failed_buffer_address = kPageAddress;
+  file.buffer_alignment = 4096;
+  file.error_code = code;
+  file.accepted = accepted;
+  file.finding.bad_units = kPieces - accepted / 512 + lost;
+  file.finding.first_bad_offset = lost > 0 ? 0 : accepted;
+  file.finding.bad_kind = lost > 0 ? UnitKind::kStale : UnitKind::kMissing;
+  return file;
+}
+
+FileTally NotCreated(std::int32_t code) {
   FileTally file;
-  file.error_code = 2;
+  file.error_code = code;
   return file;
 }
 
@@ -95,7 +117,7 @@ FileTally Overwritten() {
 }
 
 // A block cut short with no error code, as a filling disk does.
-FileTally CutShort() {
+FileTally CutShortWithoutACode() {
   FileTally file = Intact(1);
   file.blocks_written = 2;
   file.failed_block = 2097152;
@@ -108,12 +130,23 @@ FileTally CutShort() {
   return file;
 }
 
+// ext4 on 4096-byte sectors.
+netwrite::FolderContext SectorDisk() {
+  netwrite::FolderContext folder;
+  folder.dio_memory_alignment = 512;
+  folder.dio_offset_alignment = 4096;
+  return folder;
+}
+
 struct SummaryCase {
   const char* name;
   FileTally file;
+  netwrite::FolderContext folder;
   const char* line;
   const char* json_members;  // a run of members the object must hold
 };
+// Shown in the test list and in failure messages.
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
 
 class VerifySummaryTest : public testing::TestWithParam<SummaryCase> {
  protected:
@@ -121,10 +154,11 @@ class VerifySummaryTest : public testing::TestWithParam<SummaryCase> {
 };
 
 TEST_P(VerifySummaryTest, LineAndJsonTellTheSameFacts) {
-  const std::u16string line = cli::VerifySummaryLine(GetParam().file, *api_);
+  const std::u16string line =
+      cli::VerifySummaryLine(GetParam().file, *api_, GetParam().folder);
   EXPECT_EQ(cli::ToUtf8(line), GetParam().line);
-  const std::string json =
-      cli::VerifySummaryJson(GetParam().file, *api_, u"/mnt/share");
+  const std::string json = cli::VerifySummaryJson(
+      GetParam().file, *api_, u"/mnt/share", GetParam().folder);
   EXPECT_EQ(
       json.rfind(R"({"summary": {"test": "verify", "folder": "/mnt/share")", 0),
       0u)
@@ -136,135 +170,124 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VerifySummaryTest,
     testing::Values(
         SummaryCase{
-            "Intact", Intact(0),
+            "Intact",
+            Intact(0),
+            {},
             "Summary: zeltest0.txt (buffered): 10486784 bytes read "
             "back intact",
-            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 0, "overwritten_by": null, "intact": true, "verdict": "intact"})"},
+            R"("flush_error": null, "close_error": null, "open_error": null, "read_error": null, "hint": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "lost_bytes": 0, "extra_bytes": 0, "overwritten_by": null, "intact": true, "verdict": "intact"})"},
+        // The share lost data: how much, in bytes and per cent of what it
+        // accepted, and what the first bad byte holds in plain words.
         SummaryCase{
-            "ZeroedAndCloseFailed", ZeroedAndCloseFailed(),
-            "Summary: zeltest1.txt (unbuffered): first bad byte at "
-            "offset 61440 (zeroed), 2048 bad units of 512 bytes; "
-            "close failed, error 5: Input/output error",
-            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "extra_bytes": 0, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
+            "ZeroedAndCloseFailed",
+            ZeroedAndCloseFailed(),
+            {},
+            "Summary: zeltest1.txt (unbuffered): the share lost data: 2048 "
+            "of the 20482 pieces of 512 bytes written (1048576 of 10486784 "
+            "bytes, 9.9%) did not come back as written; first bad byte at "
+            "offset 61440 (zeroed: zeros in place of the data); close "
+            "failed, error 5: Input/output error",
+            R"("close_error": {"code": 5, "text": "Input/output error"}, "open_error": null, "read_error": null, "hint": null, "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 61440, "bad_kind": "zeroed", "bad_units": 2048, "lost_bytes": 1048576, "extra_bytes": 0, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
+        // A full disk: what the share took came back; the rest was never
+        // written, which is no loss. The code gets its hint.
         SummaryCase{
-            "NotCreated", NotCreated(),
+            "CutShortByAFullDisk",
+            CutShort(1048576, 1024, 28, 0),
+            {},
+            "Summary: zeltest1.txt (unbuffered): only 1024 of the 10486784 "
+            "bytes were written, and they read back intact; block of 1048576 "
+            "bytes not written in full (BytesWritten: -1), error 28: No "
+            "space left on device (the disk of the share is full)",
+            R"("hint": "the disk of the share is full", "disappeared": false, "uncached": true, "verified_bytes": 10486784, "first_bad_offset": 1024, "bad_kind": "missing", "bad_units": 20480, "lost_bytes": 0,)"},
+        // Lost before the cut: only the pieces the share took count, and
+        // a loss too small for a tenth of a per cent still shows.
+        SummaryCase{
+            "LostBeforeTheCut",
+            CutShort(2097152, 1049600, 28, 1),
+            {},
+            "Summary: zeltest1.txt (unbuffered): the share lost data: 1 of "
+            "the 2050 pieces of 512 bytes written (512 of 1049600 bytes, "
+            "less than 0.1%) did not come back as written; first bad byte "
+            "at offset 0 (stale: old data of another run); block of 2097152 "
+            "bytes not written in full (BytesWritten: -1), error 28: No "
+            "space left on device (the disk of the share is full)",
+            R"("bad_units": 18433, "lost_bytes": 512,)"},
+        // 4096-byte sectors refuse the 1 KiB block from an aligned buffer:
+        // the size, not the buffer.
+        SummaryCase{
+            "RefusedForItsSize", CutShort(1024, 0, 22, 0), SectorDisk(),
+            "Summary: zeltest1.txt (unbuffered): none of the 10486784 bytes "
+            "was written; block of 1024 bytes not written in full "
+            "(BytesWritten: -1), error 22: Invalid argument (the buffer was "
+            "aligned as the file system requires, so the block was refused "
+            "for its size: the file system takes unbuffered writes only in "
+            "multiples of 4096 bytes)",
+            R"("hint": "the buffer was aligned as the file system requires, so the block was refused for its size: the file system takes unbuffered writes only in multiples of 4096 bytes")"},
+        SummaryCase{
+            "Disappeared", Disappeared(), {},
+            "Summary: zeltest0.txt (buffered): the file disappeared after "
+            "the close (the share did not keep it): not read back, error 2: "
+            "No such file or directory",
+            R"("disappeared": true, "uncached": null, "verified_bytes": 0)"},
+        SummaryCase{
+            "ThroughFuseClient", ThroughFuseClient(), {},
+            "Summary: zeltest1.txt (unbuffered): 10486784 bytes read "
+            "back intact",
+            R"("disappeared": false, "uncached": "requested", "verified_bytes": 10486784)"},
+        // Extra bytes are lost data in their own right, even where every
+        // written byte came back.
+        SummaryCase{
+            "LongerThanWritten", LongerThanWritten(), {},
+            "Summary: zeltest0.txt (buffered): the file holds 10484736 "
+            "bytes more than the 10486784 written, which read back intact",
+            R"("bad_units": 0, "lost_bytes": 0, "extra_bytes": 10484736, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
+        SummaryCase{
+            "ZeroedAndLonger", ZeroedAndLonger(), {},
+            "Summary: zeltest1.txt (unbuffered): the share lost data: 2048 "
+            "of the 20482 pieces of 512 bytes written (1048576 of 10486784 "
+            "bytes, 9.9%) did not come back as written; first bad byte at "
+            "offset 61440 (zeroed: zeros in place of the data); the file "
+            "holds 512 bytes more than the 10486784 written",
+            R"("bad_units": 2048, "lost_bytes": 1048576, "extra_bytes": 512, "overwritten_by": null)"},
+        // Not this share's loss: another run's units, and no figure of
+        // lost bytes for a file that was not tested.
+        SummaryCase{
+            "Overwritten", Overwritten(), {},
+            "Summary: zeltest1.txt (unbuffered): overwritten by another run "
+            "(run id 0123456789ABCDEF), not tested; first bad byte at offset "
+            "8 (overwritten: data of a run that started later)",
+            R"("bad_kind": "overwritten", "bad_units": 20482, "lost_bytes": null, "extra_bytes": 0, "overwritten_by": "0123456789ABCDEF", "intact": false, "verdict": "untested"})"},
+        SummaryCase{
+            "CutShortWithoutACode", CutShortWithoutACode(), {},
+            "Summary: zeltest1.txt (unbuffered): only 2093056 of the 10486784 "
+            "bytes were written, and they read back intact; block of 2097152 "
+            "bytes not written in full (short write: 1043456 of 2097152 "
+            "bytes, no error code)",
+            R"("failed_block": 2097152, "failed_count": 1043456, "write_error": {"code": null, "text": "short write: 1043456 of 2097152 bytes, no error code"}, "flush_error": null)"},
+        SummaryCase{
+            "NotCreated",
+            NotCreated(2),
+            {},
             "Summary: zeltest0.txt (buffered): not created, error 2: "
             "No such file or directory",
             R"("created": false, "create_error": {"code": 2, "text": "No such file or directory"}, "blocks_written": 0)"},
         SummaryCase{
-            "CachedAndFlushFailed", CachedAndFlushFailed(),
+            "NotCreatedForLackOfRights",
+            NotCreated(13),
+            {},
+            "Summary: zeltest0.txt (buffered): not created, error 13: "
+            "Permission denied (the account may not write here: check the "
+            "permissions of the share and of the folder)",
+            R"("hint": "the account may not write here: check the permissions of the share and of the folder", "disappeared": false, "uncached": null, "verified_bytes": 0, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "lost_bytes": null, "extra_bytes": null, "overwritten_by": null,)"},
+        SummaryCase{
+            "CachedAndFlushFailed",
+            CachedAndFlushFailed(),
+            {},
             "Summary: zeltest0.txt (buffered): 10486784 bytes read "
             "back intact; flush failed, error 5: Input/output error; "
             "read through the client's cache",
-            R"("flush_error": {"code": 5, "text": "Input/output error"}, "close_error": null)"},
-        SummaryCase{
-            "Disappeared", Disappeared(),
-            "Summary: zeltest0.txt (buffered): the file disappeared after "
-            "the close (the share did not keep it): not read back, error 2: "
-            "No such file or directory",
-            R"("open_error": {"code": 2, "text": "No such file or directory"}, "read_error": null, "disappeared": true, "uncached": null, "verified_bytes": 0)"},
-        SummaryCase{
-            "ThroughFuseClient", ThroughFuseClient(),
-            "Summary: zeltest1.txt (unbuffered): 10486784 bytes read "
-            "back intact",
-            R"("disappeared": false, "uncached": "requested", "verified_bytes": 10486784)"},
-        SummaryCase{
-            "LongerThanWritten", LongerThanWritten(),
-            "Summary: zeltest0.txt (buffered): the file holds 10484736 "
-            "bytes more than the 10486784 written, which read back intact",
-            R"("verified_bytes": 10486784, "first_bad_offset": null, "bad_kind": null, "bad_units": 0, "extra_bytes": 10484736, "overwritten_by": null, "intact": false, "verdict": "lost"})"},
-        SummaryCase{
-            "ZeroedAndLonger", ZeroedAndLonger(),
-            "Summary: zeltest1.txt (unbuffered): first bad byte at offset "
-            "61440 (zeroed), 2048 bad units of 512 bytes; the file holds 512 "
-            "bytes more than the 10486784 written",
-            R"("bad_units": 2048, "extra_bytes": 512, "overwritten_by": null)"},
-        SummaryCase{
-            "Overwritten", Overwritten(),
-            "Summary: zeltest1.txt (unbuffered): overwritten by another run "
-            "(run id 0123456789ABCDEF), not tested; first bad byte at offset "
-            "8 (overwritten), 20482 bad units of 512 bytes",
-            R"("bad_kind": "overwritten", "bad_units": 20482, "extra_bytes": 0, "overwritten_by": "0123456789ABCDEF", "intact": false, "verdict": "untested"})"},
-        SummaryCase{
-            "CutShortWithoutACode", CutShort(),
-            "Summary: zeltest1.txt (unbuffered): first bad byte at offset "
-            "2093056 (missing), 16394 bad units of 512 bytes; block of "
-            "2097152 bytes not written in full (short write: 1043456 of "
-            "2097152 bytes, no error code)",
-            R"("failed_block": 2097152, "failed_count": 1043456, "write_error": {"code": null, "text": "short write: 1043456 of 2097152 bytes, no error code"}, "flush_error": null)"},
-        SummaryCase{
-            "NotCreatedHasNoExtraBytes", NotCreated(),
-            "Summary: zeltest0.txt (buffered): not created, error 2: "
-            "No such file or directory",
-            R"("bad_units": 0, "extra_bytes": null, "overwritten_by": null)"}),
+            R"("flush_error": {"code": 5, "text": "Input/output error"}, "close_error": null)"}),
     [](const testing::TestParamInfo<SummaryCase>& info) {
-      return std::string(info.param.name);
-    });
-
-// A verify run of one file read back intact, as its events tell it.
-struct ViewCase {
-  const char* name;
-  bool uncached;
-  netwrite::ClientCache cache;
-  bool settled;
-  std::string line;  // "" for none
-};
-void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
-
-netwrite::RunTally TallyOf(const ViewCase& c) {
-  netwrite::RunTally tally;
-  tally.OnEvent(netwrite::RunStarted{
-      netwrite::TestKind::kVerify, 0xC0FFEE0012345678u, {}});
-  tally.OnEvent(netwrite::TurnStart{0, true, "zeltest0.txt"});
-  tally.OnEvent(netwrite::Creation{0, 3, true, 0, false});
-  if (c.settled) {
-    tally.OnEvent(netwrite::Settling{std::chrono::milliseconds(500)});
-  }
-  netwrite::ReadBackResult opened{4, 0, c.uncached, c.cache};
-  tally.OnEvent(netwrite::ReadBackOpened{opened, {}, false});
-  netwrite::ReadBackFinding finding;
-  finding.verified_bytes = kFull;
-  tally.OnEvent(netwrite::ReadBackCompared{kFull, finding});
-  return tally;
-}
-
-class ClientViewTest : public testing::TestWithParam<ViewCase> {};
-
-TEST_P(ClientViewTest, SaysWhoseViewTheResultIsAndHowToCheckFromElsewhere) {
-  EXPECT_EQ(cli::ToUtf8(
-                cli::ClientViewLine(TallyOf(GetParam()), u"'/mnt/dav share'")),
-            GetParam().line);
-}
-
-constexpr char kFuseView[] =
-    "Summary: on a FUSE file system the read-back may come from the "
-    "client's own cache, so these results speak for this client's view; "
-    "check from elsewhere with zelnettest check '/mnt/dav share' --run "
-    "C0FFEE0012345678";
-constexpr char kSettleHint[] =
-    "; for a client that uploads after the close (WebDAV, any client with "
-    "its own cache), wait before the read-back: --settle 20s";
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClientViewTest,
-    testing::Values(
-        ViewCase{"PastEveryCache", true, netwrite::ClientCache::kNone, false,
-                 ""},
-        // The log and the file's line already say it was read through the
-        // cache.
-        ViewCase{"RefusedBypass", false, netwrite::ClientCache::kNone, false,
-                 ""},
-        ViewCase{"FuseClientWithoutSettle", true,
-                 netwrite::ClientCache::kFuseClient, false,
-                 std::string(kFuseView) + kSettleHint},
-        ViewCase{"FuseClientSettled", true, netwrite::ClientCache::kFuseClient,
-                 true, kFuseView},
-        ViewCase{"Wine", true, netwrite::ClientCache::kWine, false,
-                 "Summary: under Wine the read-back may come from the "
-                 "client's own cache, so these results speak for this "
-                 "client's view; check from elsewhere with zelnettest check "
-                 "'/mnt/dav share' --run C0FFEE0012345678"}),
-    [](const testing::TestParamInfo<ViewCase>& info) {
       return std::string(info.param.name);
     });
 

@@ -68,6 +68,7 @@ class FakeFileApi : public netwrite::FileApi {
                               const std::byte* buffer,
                               std::int32_t n) override {
     calls.push_back("write " + std::to_string(n));
+    written_from.push_back(reinterpret_cast<std::uintptr_t>(buffer));
     if (check_buffers) CheckZeroed(buffer, n);
     File& file = files.at(open_files.at(handle));
     if (on_write) {
@@ -159,6 +160,12 @@ class FakeFileApi : public netwrite::FileApi {
     return {true, files.at(open_files.at(handle)).size, 0};
   }
 
+  std::optional<std::uint32_t> DirectIoMemoryAlignment(
+      netwrite::FileHandle handle) override {
+    files.at(open_files.at(handle));  // a handle that is not open throws
+    return dio_memory_alignment;
+  }
+
   std::int32_t LastError() override { return last_error; }
 
   std::string RawSystemMessage(std::int32_t code) override {
@@ -234,6 +241,10 @@ class FakeFileApi : public netwrite::FileApi {
   // Whether read-back openings bypass the cache.
   bool uncached_read_back = true;
   std::int32_t last_error = 0;
+  // What DirectIoMemoryAlignment answers for every file.
+  std::optional<std::uint32_t> dio_memory_alignment;
+  // The address of each write's buffer, in order.
+  std::vector<std::uintptr_t> written_from;
   bool saw_unzeroed_buffer = false;
   bool check_buffers = true;
   // Whether written bytes are kept, for the tests that read them back.

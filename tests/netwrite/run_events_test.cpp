@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -196,6 +197,83 @@ TEST(RunEventsTest, WriteTimeIsTheCallAlone) {
   EXPECT_GE(events.times[0], kWrite);
   EXPECT_LT(events.times[0], kAllocation);
 }
+
+// Where each block's buffer lay, and the alignment asked of it, as the
+// events tell them and the write calls got them.
+struct BufferCase {
+  const char* name;
+  netwrite::BlockBuffers buffers;
+  std::optional<std::uint32_t> folder_asks;  // DirectIoMemoryAlignment
+  std::uint32_t alignment;                   // expected; 0: the heap's
+};
+void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.name; }
+
+class BlockBufferTest : public testing::TestWithParam<BufferCase> {};
+
+// Keeps the run's start and every block's end.
+class BufferLog : public netwrite::RunListener {
+ public:
+  void OnEvent(const netwrite::RunEvent& event) override {
+    if (const auto* start = std::get_if<netwrite::RunStarted>(&event)) {
+      buffers = start->buffers;
+    } else if (const auto* end = std::get_if<netwrite::BlockEnd>(&event)) {
+      ends.push_back(*end);
+    }
+  }
+  std::optional<netwrite::BlockBuffers> buffers;
+  std::vector<netwrite::BlockEnd> ends;
+};
+
+TEST_P(BlockBufferTest, EachBlockTellsItsBuffer) {
+  for (const netwrite::TestKind test :
+       {netwrite::TestKind::kWrite, netwrite::TestKind::kLimit}) {
+    SCOPED_TRACE(netwrite::TestName(test));
+    FakeFileApi api;
+    api.dio_memory_alignment = GetParam().folder_asks;
+    // A few limit blocks are enough.
+    api.on_write = [](std::int32_t n) -> std::optional<WriteResult> {
+      if (n == 8 * 512) return WriteResult{-1, 22};
+      return std::nullopt;
+    };
+    BufferLog log;
+    if (test == netwrite::TestKind::kWrite) {
+      netwrite::WriteRun(log, api, GetParam().buffers).Run(u"\\\\srv\\s");
+    } else {
+      netwrite::LimitRun(log, api, GetParam().buffers).Run(u"\\\\srv\\s");
+    }
+    EXPECT_EQ(log.buffers, GetParam().buffers);
+    ASSERT_EQ(log.ends.size(), api.written_from.size());
+    ASSERT_FALSE(log.ends.empty());
+    for (std::size_t i = 0; i < log.ends.size(); ++i) {
+      EXPECT_EQ(log.ends[i].buffer_address, api.written_from[i]) << i;
+      EXPECT_EQ(log.ends[i].buffer_alignment, GetParam().alignment) << i;
+      if (GetParam().alignment != 0) {
+        EXPECT_EQ(api.written_from[i] % GetParam().alignment, 0u) << i;
+      }
+    }
+    EXPECT_FALSE(api.saw_unzeroed_buffer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BlockBufferTest,
+    testing::Values(
+        // The windows' buffers: as the heap gives them, whatever the
+        // folder asks.
+        BufferCase{"Heap", netwrite::BlockBuffers::kHeap, 512, 0},
+        BufferCase{"AlignedAsTheFolderAsks", netwrite::BlockBuffers::kAligned,
+                   512, 512},
+        BufferCase{"AlignedMoreThanAPage", netwrite::BlockBuffers::kAligned,
+                   65536, 65536},
+        // Where the system does not say, or says what no allocation can
+        // give, a page.
+        BufferCase{"AlignedToAPageUntold", netwrite::BlockBuffers::kAligned,
+                   std::nullopt, 4096},
+        BufferCase{"AlignedToAPageForNoPowerOfTwo",
+                   netwrite::BlockBuffers::kAligned, 768, 4096}),
+    [](const testing::TestParamInfo<BufferCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace netwrite_test

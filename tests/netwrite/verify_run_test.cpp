@@ -76,7 +76,8 @@ class VerifyRunTest : public testing::Test {
 TEST_F(VerifyRunTest, CleanRunLogsEveryStepAndReadsBackEveryByte) {
   Run();
   const std::vector<Line> file0 = {
-      Head("Stamping every 512-byte unit with run id C0FFEE0012345678"),
+      Head("Writing test data marked with run id C0FFEE0012345678 in every "
+           "512 bytes, to read it back and compare"),
       Blank(),
       Head("Creating buffered test file on network drive"),
       Step("File created."),

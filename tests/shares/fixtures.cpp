@@ -357,7 +357,7 @@ TmpfsMount::~TmpfsMount() {
 }
 
 SectorDiskMount::SectorDiskMount(const std::string& image,
-                                 std::string mount_point)
+                                 std::string mount_point, int sector_size)
     : image_(image), mount_point_(std::move(mount_point)) {
   constexpr off_t kImageSize = 64 << 20;
   const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -366,7 +366,8 @@ SectorDiskMount::SectorDiskMount(const std::string& image,
     if (fd >= 0) ::close(fd);
     return;
   }
-  device_fd_ = AttachLoopDevice(fd, kSectorSize, device_, problem_);
+  device_fd_ = AttachLoopDevice(fd, static_cast<std::uint32_t>(sector_size),
+                                device_, problem_);
   ::close(fd);
   if (device_fd_ < 0) return;
   if (RunCommand({"mkfs.ext4", "-q", "-F", "-b", "4096", device_}, nullptr) !=

@@ -53,18 +53,21 @@ class TmpfsMount {
   std::string problem_;
 };
 
-// ext4 on a loop device with 4096-byte logical sectors. Such a device
-// refuses every direct write whose size or buffer address is not a
-// multiple of 4096 (EINVAL), which makes it the dependable stand-in for a
+// ext4 on a loop device with 4096-byte logical sectors (or as many as
+// `sector_size` says). Such a device refuses every direct write whose size
+// is not a multiple of its sector size, or whose buffer address is not a
+// multiple of 512 (EINVAL), which makes it the dependable stand-in for a
 // share that refuses unaligned unbuffered writes (measured on this kind of
-// machine; the root disk's ext4 accepts some unaligned writes).
+// machine; the root disk's ext4 accepts some unaligned writes). With
+// 512-byte sectors it is a healthy disk that refuses only the buffers.
 // The loop device clears itself when its last user lets go (autoclear): a
 // process killed at any point leaves no device attached once its mount is
 // gone (unmounted, or with the process's mount namespace), even where a
 // clean-up could not find the image by the name it was attached with.
 class SectorDiskMount {
  public:
-  SectorDiskMount(const std::string& image, std::string mount_point);
+  SectorDiskMount(const std::string& image, std::string mount_point,
+                  int sector_size = 4096);
   ~SectorDiskMount();
   SectorDiskMount(const SectorDiskMount&) = delete;
   SectorDiskMount& operator=(const SectorDiskMount&) = delete;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
@@ -28,6 +29,8 @@ struct SummaryCase {
   // The summary of each file after "Summary: zeltestN.txt (mode): ";
   // FOLDER stands for the folder's path.
   std::string files[2];
+  // Options before the test; with --aligned the mode names the buffers.
+  std::vector<std::string> options = {};
 };
 // Shown in the test list and in failure messages.
 void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
@@ -131,17 +134,23 @@ std::string WithoutRunLine(const std::string& output) {
 TEST_P(SummaryTest, OneLinePerFile) {
   // Large heap blocks as fresh mappings, never by chance sector-aligned
   // (see direct_io_test.cpp).
+  std::vector<std::string> command = {
+      "env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
+      ZelnettestPath(), "-q"};
+  command.insert(command.end(), GetParam().options.begin(),
+                 GetParam().options.end());
+  command.insert(command.end(), {GetParam().test, folder_});
   std::string output;
-  const int exit_code =
-      RunCommand({"env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072",
-                  ZelnettestPath(), "-q", GetParam().test, folder_},
-                 &output);
+  const int exit_code = RunCommand(command, &output);
 
   EXPECT_EQ(exit_code, GetParam().exit_code);
-  const std::string expected = "Summary: zeltest0.txt (buffered): " +
-                               Replaced(GetParam().files[0], folder_) +
-                               "\nSummary: zeltest1.txt (unbuffered): " +
-                               Replaced(GetParam().files[1], folder_) + "\n";
+  const std::string buffers =
+      GetParam().options.empty() ? "" : ", buffers aligned to 512 bytes";
+  const std::string expected = "Summary: zeltest0.txt (buffered" + buffers +
+                               "): " + Replaced(GetParam().files[0], folder_) +
+                               "\nSummary: zeltest1.txt (unbuffered" + buffers +
+                               "): " + Replaced(GetParam().files[1], folder_) +
+                               "\n";
   const std::string files =
       WithoutFolderLine(output, FileSystemOf(GetParam().place));
   EXPECT_EQ(
@@ -149,10 +158,26 @@ TEST_P(SummaryTest, OneLinePerFile) {
       expected);
 }
 
-// The hint after an unbuffered write refused as an invalid argument.
-constexpr char kAlignmentHint[] =
-    "the file system takes unbuffered writes only in blocks, and from "
-    "buffers, aligned as it requires";
+// The hints after an unbuffered write refused as an invalid argument, on
+// 4096-byte sectors, which ask 512 of a buffer's address and 4096 of a size:
+// a heap buffer 16 bytes into a page, or a block of the wrong size.
+std::string MisalignedHint(const std::string& test) {
+  return "the buffer's address is not a multiple of 512 bytes, which the "
+         "file system requires of unbuffered writes: the block was refused "
+         "for where its buffer lies in memory, not for its size; to test "
+         "with aligned buffers, run zelnettest --aligned " +
+         test + " with the same folder";
+}
+// The limit test's unbuffered file on 4096-byte sectors, after `hint`.
+std::string FirstLimitBlockRefused(const std::string& hint) {
+  return "no block written in full; first failed block 512 bytes "
+         "(BytesWritten: -1), error 22: Invalid argument (" +
+         hint + ")";
+}
+constexpr char kSizeHint[] =
+    "the buffer was aligned as the file system requires, so the block was "
+    "refused for its size: the file system takes unbuffered writes only in "
+    "multiples of 4096 bytes";
 const std::string kAllFive =
     "5 of 5 blocks written in full; file size consistent (10486784 bytes)";
 const std::string kEverySize =
@@ -232,17 +257,35 @@ INSTANTIATE_TEST_SUITE_P(
             {kAllFive,
              "0 of 5 blocks written in full; first failed block 1024 bytes "
              "(BytesWritten: -1), error 22: Invalid argument (" +
-                 std::string(kAlignmentHint) +
+                 MisalignedHint("write") +
                  "); file size consistent (0 bytes)"}},
-        SummaryCase{"LimitRefusedUnbuffered",
+        SummaryCase{
+            "LimitRefusedUnbuffered",
+            Place::kSectorDisk,
+            "limit",
+            "",
+            1,
+            {kEverySize, FirstLimitBlockRefused(MisalignedHint("limit"))}},
+        // Aligned buffers: the limit test still stops at 512 bytes, now
+        // refused for the size; the write test's 1 KiB block alone fails.
+        SummaryCase{"LimitAlignedRefusedForItsSize",
                     Place::kSectorDisk,
                     "limit",
                     "",
                     1,
-                    {kEverySize,
-                     "no block written in full; first failed block 512 "
+                    {kEverySize, FirstLimitBlockRefused(kSizeHint)},
+                    {"--aligned"}},
+        SummaryCase{"WriteAlignedRefusedForItsSize",
+                    Place::kSectorDisk,
+                    "write",
+                    "",
+                    1,
+                    {kAllFive,
+                     "4 of 5 blocks written in full; first failed block 1024 "
                      "bytes (BytesWritten: -1), error 22: Invalid argument (" +
-                         std::string(kAlignmentHint) + ")"}},
+                         std::string(kSizeHint) +
+                         "); file size consistent (10485760 bytes)"},
+                    {"--aligned"}},
         SummaryCase{"VerifyClean",
                     Place::kTmpfs,
                     "verify",
@@ -264,10 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "12m",
                     1,
                     {kReadBackIntact,
-                     "first bad byte at offset 2093056 (missing), 16394 bad "
-                     "units of 512 bytes; block of 2097152 bytes not written "
-                     "in full (short write: 1043456 of 2097152 bytes, no "
-                     "error code)"}},
+                     "only 2093056 of the 10486784 bytes were written, and "
+                     "they read back intact; block of 2097152 bytes not "
+                     "written in full (short write: 1043456 of 2097152 bytes, "
+                     "no error code)"}},
         // The aligned buffer does not help a 1 KiB write on 4096-byte
         // sectors: the unbuffered file stays empty.
         SummaryCase{"VerifyRefusedUnbuffered",
@@ -276,9 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     1,
                     {kReadBackIntact,
-                     "first bad byte at offset 0 (missing), 20482 bad units "
-                     "of 512 bytes; block of 1024 bytes not written in full "
-                     "(BytesWritten: -1), error 22: Invalid argument"}}),
+                     "none of the 10486784 bytes was written; block of 1024 "
+                     "bytes not written in full (BytesWritten: -1), error 22: "
+                     "Invalid argument (" +
+                         std::string(kSizeHint) + ")"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The limit test through Samba and smbnetfs: both files take every size,

@@ -53,6 +53,8 @@ struct VerifyCase {
   const char* read_error;
   const char* verified_bytes;
   const char* extra_bytes;
+  // Bytes in the 512-byte pieces that did not come back as written.
+  const char* lost_bytes;
 };
 void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.mode; }
 
@@ -66,34 +68,34 @@ constexpr char kAll[] = "10486784";
 // byte 25 (4096 is 00 10 00 ...).
 const VerifyCase kVerifyCases[] = {
     {"clean", Earlier::kNothing, 0, std::nullopt, "null", "0", "null", "null",
-     "null", kAll, "0"},
+     "null", kAll, "0", "0"},
     // One byte at offset 100 of each page, the last partial page included.
     {"zero-byte-per-page", Earlier::kNothing, 1, OffsetRange{100, 100},
-     "\"zeroed\"", "2561", "null", "null", "null", kAll, "0"},
+     "\"zeroed\"", "2561", "null", "null", "null", kAll, "0", "1311232"},
     // The last 4096 bytes of every whole 64 KiB stretch are a hole.
     {"store-part", Earlier::kNothing, 1, OffsetRange{61440, 61440},
-     "\"zeroed\"", "1280", "null", "null", "null", kAll, "0"},
+     "\"zeroed\"", "1280", "null", "null", "null", kAll, "0", "655360"},
     // Every unit is the earlier run's.
     {"stale-truncate", Earlier::kRun, 1, OffsetRange{8, 15}, "\"stale\"",
-     "20482", "null", "null", "null", kAll, "0"},
+     "20482", "null", "null", "null", kAll, "0", "10486784"},
     // Page 0 holds page 1's units; the last 1024 bytes land a page further
     // on and leave a hole in their place, and the file a page longer.
     {"misplace", Earlier::kNothing, 1, OffsetRange{25, 25}, "\"misplaced\"",
-     "20482", "null", "null", "null", kAll, "4096"},
+     "20482", "null", "null", "null", kAll, "4096", "10486784"},
     // The data is kept; only the close or the flush says it failed.
     {"eio-close", Earlier::kNothing, 1, std::nullopt, "null", "0", "null",
-     kIoError, "null", kAll, "0"},
+     kIoError, "null", kAll, "0", "0"},
     {"eio-fsync", Earlier::kNothing, 1, std::nullopt, "null", "0", kIoError,
-     "null", "null", kAll, "0"},
+     "null", "null", kAll, "0", "0"},
     // Every unit as written, but the old files were never emptied: their
     // last 10484736 bytes are still there, far beyond what a read-back
     // reads past the written size.
     {"noop-truncate", Earlier::kLongFiles, 1, std::nullopt, "null", "0", "null",
-     "null", "null", kAll, "10484736"},
+     "null", "null", kAll, "10484736", "0"},
     // 400 zeroed bytes in a short read, then EIO: the unit read in part is
     // judged on the bytes that came.
     {"bad-spot-read", Earlier::kNothing, 1, OffsetRange{0, 0}, "\"zeroed\"",
-     "1", "null", "null", kIoError, "400", "0"},
+     "1", "null", "null", kIoError, "400", "0", "512"},
 };
 
 // The folder's content before the run.
@@ -141,6 +143,7 @@ TEST_P(VerifyDamageTest, FirstBadByteAndItsKind) {
     EXPECT_EQ(JsonField(summary, "read_error"), row.read_error);
     EXPECT_EQ(JsonField(summary, "verified_bytes"), row.verified_bytes);
     EXPECT_EQ(JsonField(summary, "extra_bytes"), row.extra_bytes);
+    EXPECT_EQ(JsonField(summary, "lost_bytes"), row.lost_bytes);
   }
 }
 
@@ -154,36 +157,6 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, VerifyDamageTest,
                            }
                            return name;
                          });
-
-// A share that did not empty the old, longer files: the log tells the
-// comparison in red, and the summary leads with the extra bytes.
-TEST_F(DamagingModeTest, VerifyNamesTheBytesBeyondWhatWasWritten) {
-  Mount("noop-truncate");
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NO_FATAL_FAILURE(
-      PrepareEarlier(Earlier::kLongFiles, mount_->backing()));
-
-  const RunResult run = RunZelnettest("verify", mount_->path());
-  std::string summary;
-  const int quiet_exit =
-      RunCommand({ZelnettestPath(), "-q", "verify", mount_->path()}, &summary);
-
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(quiet_exit, 1);
-  const zel_test::LogLine told{
-      "The 10486784 bytes written are intact, but the file holds 10484736 "
-      "bytes more.",
-      true, true};
-  EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), told), 2);
-  for (const zel_test::LogLine& line : run.lines) {
-    EXPECT_EQ(line.text.find("All 10486784 bytes intact"), std::string::npos);
-  }
-  EXPECT_NE(summary.find("Summary: zeltest0.txt (buffered): the file holds "
-                         "10484736 bytes more than the 10486784 written, "
-                         "which read back intact\n"),
-            std::string::npos)
-      << summary;
-}
 
 }  // namespace
 }  // namespace shares
