@@ -61,10 +61,13 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 // What a window manager sends a window whose close button was clicked
 // (ICCCM's WM_DELETE_WINDOW). It reaches the window however busy its
 // thread is; the window takes it when it reads its queue.
+// The X server drops the requests it has not read yet from a client that
+// has hung up, and this one hangs up right after sending: it waits for the
+// server's answer to the request first, so that the message has gone out.
 int AskToClose(xcb_window_t window) {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool connected = xcb_connection_has_error(connection) == 0;
-  if (connected) {
+  bool sent = xcb_connection_has_error(connection) == 0;
+  if (sent) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -72,12 +75,16 @@ int AskToClose(xcb_window_t window) {
     message.type = Atom(connection, "WM_PROTOCOLS");
     message.data.data32[0] = Atom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection,
+        xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&message)));
+    // A checked request that failed, or a connection that broke first.
+    sent = error == nullptr && xcb_connection_has_error(connection) == 0;
+    std::free(error);
   }
   xcb_disconnect(connection);
-  return connected ? 0 : 1;
+  return sent ? 0 : 1;
 }
 
 int LogLines(const QPlainTextEdit* log) {
