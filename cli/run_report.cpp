@@ -91,7 +91,7 @@ std::string RunReport::Finish() {
   PrintSummary(printer_, tally_, options_.folder,
                /*after_log=*/!options_.quiet, api_, *folder_context_);
   // The JSON form has the facts in each file's "uncached".
-  if (const std::u16string view = ClientViewLine(tally_, options_.shell_folder);
+  if (const std::u16string view = ClientViewLine(tally_);
       !view.empty() && !printer_.json()) {
     printer_.AddSummary(view, false, std::string());
   }

@@ -27,8 +27,6 @@ struct ReportOptions {
   bool quiet = false;        // only the summary, no log lines
   std::string plot_path;     // empty: no chart
   std::string metrics_path;  // empty: no metrics file
-  // The folder as the shell takes it, for a command the summary suggests.
-  std::u16string shell_folder;
 };
 
 // Thrown from OnEvent when a test file's creation was refused because

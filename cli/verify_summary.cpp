@@ -254,16 +254,14 @@ std::string WriteErrorJson(const FileTally& file, netwrite::FileApi& api) {
 
 }  // namespace
 
-std::u16string ClientViewLine(const netwrite::RunTally& tally,
-                              const std::u16string& shell_folder) {
+std::u16string ClientViewLine(const netwrite::RunTally& tally) {
   const std::optional<netwrite::ClientCache> cache = ClientCacheOf(tally);
   if (!cache) return std::u16string();
   std::u16string line =
       u"Summary: " + Ascii(netwrite::ClientCacheWords(*cache)) +
       u" the read-back may come from the client's own cache, so these "
-      u"results speak for this client's view; check from elsewhere with "
-      u"zelnettest check " +
-      shell_folder + u" --run " + Ascii(netwrite::RunIdText(tally.run_id()));
+      u"results speak for this client's view, not necessarily for what the "
+      u"server keeps";
   const bool settled = std::any_of(
       tally.files().begin(), tally.files().end(),
       [](const FileTally& file) { return file.settled.has_value(); });

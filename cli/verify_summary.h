@@ -37,12 +37,10 @@ std::string VerifySummaryJson(const netwrite::FileTally& file,
 
 // After the file lines of a run whose read-back may have come from a cache
 // of the client's own (a FUSE file system, Wine), one line that says the
-// results speak for this client's view, names the command that checks from
-// elsewhere (`shell_folder` is the folder as a shell takes it), and for a
-// FUSE client that was given no time after the close, --settle. Empty when
-// the read-back went past every cache known.
-std::u16string ClientViewLine(const netwrite::RunTally& tally,
-                              const std::u16string& shell_folder);
+// results speak for this client's view, and for a FUSE client that was
+// given no time after the close, suggests --settle. Empty when the
+// read-back went past every cache known.
+std::u16string ClientViewLine(const netwrite::RunTally& tally);
 
 }  // namespace cli
 

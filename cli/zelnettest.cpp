@@ -377,7 +377,6 @@ cli::OutputForm FormFor(const Options& options) {
 }
 
 cli::ReportOptions ReportOptionsFor(const Options& options,
-                                    netwrite::FileApi& api,
                                     const std::u16string& folder) {
   cli::ReportOptions report;
   report.test = options.test;
@@ -385,7 +384,6 @@ cli::ReportOptions ReportOptionsFor(const Options& options,
   report.quiet = options.quiet;
   report.plot_path = options.plot;
   report.metrics_path = options.metrics;
-  report.shell_folder = api.Widen(CommandWord(options.folder));
   return report;
 }
 
@@ -519,7 +517,7 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
-  cli::RunReport report(printer, api, ReportOptionsFor(options, api, path_text));
+  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
   if (const std::string reason = report.OpenPlot(); !reason.empty()) {
     return FinishOutput(
         out, kExitUsage,

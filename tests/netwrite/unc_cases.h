@@ -2,7 +2,7 @@
 // into the path field or given to zelnettest, run through the file layer
 // and the core's write test (tests/netwrite/posix_path_test.cpp),
 // zelnettest (tests/cli/cli_test.cpp) and the Qt window
-// (tests/window/window_unc_test.cpp).
+// (tests/gui/qt/window_unc_test.cpp).
 //
 // A served folder lies on \\FileServer\Data, which ScratchShare's own mount
 // table puts on a scratch folder as a cifs mount. zelnettest reads the

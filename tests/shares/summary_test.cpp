@@ -356,8 +356,8 @@ TEST_F(ShareTest, VerifyReadsBackEveryByteFromTheShare) {
             "Summary: zeltest0.txt (buffered): " + kReadBackIntact +
                 "\nSummary: zeltest1.txt (unbuffered): " + kReadBackIntact +
                 "\n");
-  EXPECT_NE(files.find("check from elsewhere with zelnettest check " +
-                           MountedShare("public") + " --run ",
+  EXPECT_NE(files.find("so these results speak for this client's view, "
+                       "not necessarily for what the server keeps",
                        view),
             std::string::npos)
       << output;

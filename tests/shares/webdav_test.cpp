@@ -154,18 +154,9 @@ TEST_F(WebDavTest, RefusedUploadAtTheCloseLeavesNoFileToCheck) {
   ExpectRefusedAndNotKept(mount, *server_);
 }
 
-// The run id that a verify summary names ("Summary: run id ID, started").
-std::string RunIdOf(const std::string& summary) {
-  const std::string key = "Summary: run id ";
-  const std::size_t at = summary.find(key);
-  if (at == std::string::npos) return "(no run id)";
-  return summary.substr(at + key.size(), 16);
-}
-
 // What the summary says on the location that refuses the uploads: with
 // time after the close the files are gone, and the summary says so; without
-// it the client's cache answers, and the summary says whose view that is
-// and how to check it.
+// it the client's cache answers, and the summary says whose view that is.
 struct LimitedCase {
   const char* name;
   const char* test;
@@ -201,11 +192,10 @@ TEST_P(WebDavLimitedTest, SummaryTellsWhatTheShareKept) {
   }
   const std::string view =
       "Summary: on a FUSE file system the read-back may come from the "
-      "client's own cache, so these results speak for this client's view; "
-      "check from elsewhere with zelnettest check " +
-      mount.path() + " --run " + RunIdOf(out) +
-      "; for a client that uploads after the close (WebDAV, any client with "
-      "its own cache), wait before the read-back: --settle 20s\n";
+      "client's own cache, so these results speak for this client's view, "
+      "not necessarily for what the server keeps; for a client that uploads "
+      "after the close (WebDAV, any client with its own cache), wait before "
+      "the read-back: --settle 20s\n";
   EXPECT_EQ(out.find(view) != std::string::npos, row.client_view) << out;
   ExpectRefusedAndNotKept(mount, *server_);
 }

@@ -1,6 +1,6 @@
 // The two windows must look and behave alike control by control: the Qt
-// window's stored layout (window/uMain.ui) and the Windows window's
-// (window/win32/uMain.layout) are read here and compared. What is compared
+// window's stored layout (gui/qt/uMain.ui) and the Windows window's
+// (gui/win32/uMain.layout) are read here and compared. What is compared
 // is what a user meets (places, texts, anchors, tab order, access keys),
 // not how each toolkit names its classes.
 #include <gtest/gtest.h>
