@@ -15,7 +15,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitUncaught = 3;
 inline constexpr int kExitOutputFailed = 4;
 inline constexpr int kExitTimedOut = 5;
-// Another run holds the folder's test files; nothing was tested.
+// Another run or program holds a test file; nothing was tested.
 inline constexpr int kExitFolderHeld = 6;
 
 // The status of a run that came to its end (or to its time limit).

@@ -34,7 +34,8 @@ struct ReportOptions {
 // stops there, before it touches another test file.
 class FolderHeld : public std::runtime_error {
  public:
-  FolderHeld() : std::runtime_error("another run holds the test files") {}
+  FolderHeld()
+      : std::runtime_error("another run or program holds the test files") {}
 };
 
 class RunReport : public netwrite::RunListener {

@@ -12,7 +12,7 @@
 // not be written (the run then stops at its next line, since nobody would
 // see its result, unless a chart or a metrics file is wanted: the run then
 // goes on to its end and they are kept), 5 when the run was not over by its
-// --timeout, 6 when another run holds the folder's test files.
+// --timeout, 6 when another run or program holds a test file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,7 +108,7 @@ constexpr char kUsage[] =
     "  3  an unexpected error ended the run\n"
     "  4  standard output could not be written\n"
     "  5  the run was not over by its --timeout\n"
-    "  6  another run holds the folder's test files (nothing was tested)\n";
+    "  6  a test file is held by another run or program (nothing was tested)\n";
 
 enum class Colour { kAuto, kAlways, kNever };
 
@@ -490,8 +490,9 @@ int RunAndReport(const Options& options, netwrite::FileApi& api,
       return kExitUncaught;
     }
   } catch (const cli::FolderHeld&) {
-    message = "another run holds the test files in '" +
-              Shown(api, options.folder) + "'; nothing was tested";
+    message = "a test file in '" + Shown(api, options.folder) +
+              "' is held by another run or program (a run still going, or "
+              "one stuck on the share); nothing was tested";
     // A failed output is said when the output is finished.
     IgnoringOutputFailure([&] { report.FinishHeld(); });
     return cli::kExitFolderHeld;

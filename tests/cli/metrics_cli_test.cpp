@@ -1,7 +1,9 @@
 // zelnettest's --metrics and --timeout as a process: what is a usage error,
 // which metrics file is refused before anything is tested, and the file a
 // run leaves (whole, with the run's exit status, nothing else beside it).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +129,52 @@ TEST_F(MetricsCliTest, RunLeavesItsFileWholeWithItsExitStatus) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(ReadAll(metrics).find("step=\"create\"} 2\n"), std::string::npos)
       << ReadAll(metrics);
+}
+
+// Another program holds a test file, as a run stuck on the share would: the
+// text, the JSON and the metrics file all say that nothing was tested, with
+// exit status 6, and the held file is left as it was.
+TEST_F(MetricsCliTest, FileHeldByAnotherProgramIsUntestedInEveryForm) {
+  const fs::path held = dir_ / "zeltest0.txt";
+  { std::ofstream(held) << "not ours"; }
+  const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const std::string folder = dir_.string();
+  const std::string message =
+      "zelnettest: a test file in '" + folder +
+      "' is held by another run or program (a run still going, or one stuck "
+      "on the share); nothing was tested\n";
+  for (const char* test : {"write", "verify"}) {
+    SCOPED_TRACE(test);
+    const fs::path metrics = dir_ / (std::string(test) + ".prom");
+    const Ran text =
+        Zelnettest({"-q", "--metrics", metrics.string(), test, folder});
+    EXPECT_EQ(text.status, 6);
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.err, message);
+    const std::string prom = ReadAll(metrics);
+    EXPECT_NE(
+        prom.find("zelnettest_run_verdict{test=\"" + std::string(test) +
+                  "\",folder=\"" + folder + "\",verdict=\"untested\"} 3\n"),
+        std::string::npos)
+        << prom;
+    EXPECT_NE(
+        prom.find("zelnettest_run_exit_status{test=\"" + std::string(test) +
+                  "\",folder=\"" + folder + "\"} 6\n"),
+        std::string::npos)
+        << prom;
+    const Ran json = Zelnettest({"--json", test, folder});
+    EXPECT_EQ(json.status, 6);
+    EXPECT_NE(json.out.find("\"verdict\": \"untested\", \"exit_status\": 6}}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.find("\"verdict\": \"intact\""), std::string::npos);
+    EXPECT_EQ(json.out.find("\"verdict\": \"passed\""), std::string::npos);
+  }
+  ::close(fd);
+  EXPECT_EQ(ReadAll(held), "not ours");
+  EXPECT_FALSE(fs::exists(dir_ / "zeltest1.txt"));
 }
 
 }  // namespace
