@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +50,38 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !error && a_path == b_path;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the path's last part is a test file's name, in any case (a share
+// may not tell names apart by case); the run names its test files with "\"
+// or "/" before the name.
+bool NamedAsATestFile(const std::string& path,
+                      const std::vector<std::string>& test_files) {
+  const std::string base = BaseOf(path);
+  for (const std::string& name : test_files) {
+    const std::string test_base = name.substr(name.find_last_of("\\/") + 1);
+    if (::strcasecmp(base.c_str(), test_base.c_str()) == 0) return true;
+  }
+  return false;
+}
+
 bool IsTestFile(const std::string& path,
                 const std::vector<std::string>& test_files) {
+  // The content takes the path's name by a rename, which replaces that
+  // name and no other file (a link of another name to a test file leaves
+  // it alone), so only a test file's name can be one. The share is asked
+  // about its test files only then: before the run its time limit is not
+  // running yet, and a share that hangs would hold the run there.
+  if (!NamedAsATestFile(path, test_files)) return false;
   for (const std::string& name : test_files) {
     const std::optional<std::string> test_path = SystemPath(name);
     if (test_path && SameFile(path, *test_path)) return true;
@@ -65,17 +96,6 @@ mode_t NewFileMode(const std::string& path) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ struct FileEntry {
 };
 
 // Each test file in order, with its verdict: the run's tally for the files
-// it reached; the file a timeout cut short (the last one reached, unless
-// the run had ended) is timed_out, a file never reached untested.
+// it reached, a file never reached untested.
 std::vector<FileEntry> Entries(const netwrite::RunTally& tally,
                                const RunEnd& end, const MetricLabels& run) {
   std::vector<FileEntry> entries;
@@ -36,9 +35,6 @@ std::vector<FileEntry> Entries(const netwrite::RunTally& tally,
     }
     if (entry.tally != nullptr) {
       entry.verdict = netwrite::FileVerdict(*entry.tally, end.test);
-      const bool cut_short = end.timed_out && !tally.ended() &&
-                             entry.tally == &tally.files().back();
-      if (cut_short) entry.verdict = Verdict::kTimedOut;
     }
     entry.labels = run;
     entry.labels.emplace_back("file", netwrite::TestFileName("", index));
@@ -185,12 +181,13 @@ std::string RunMetrics(const netwrite::RunTally& tally, const RunEnd& end) {
   AppendShown(folder, end.folder);
   const MetricLabels run = {{"test", netwrite::TestName(end.test)},
                             {"folder", folder}};
-  const Verdict verdict = end.timed_out
-                              ? Verdict::kTimedOut
-                              : netwrite::RunVerdict(tally.files(), end.test);
+  // The file a timeout cut short (the last one reached, unless the run had
+  // ended) is timed_out, and so is the run.
+  netwrite::RunTally judged = tally;
+  if (end.timed_out) judged.CutShortByTimeLimit();
   PrometheusText text;
-  FileFamilies(text, Entries(tally, end, run), end.test);
-  RunFamilies(text, run, verdict, end);
+  FileFamilies(text, Entries(judged, end, run), end.test);
+  RunFamilies(text, run, judged.verdict(), end);
   return text.text();
 }
 

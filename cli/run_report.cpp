@@ -104,18 +104,25 @@ std::string RunReport::Finish() {
 
 void RunReport::FinishTimedOut(const std::string& limit) {
   chart_.Discard();
+  tally_.CutShortByTimeLimit();
   // Without the folder's facts, which the run's thread may be asking for
   // still: the hints then say nothing about the buffers' alignment.
   PrintSummary(printer_, tally_, options_.folder,
                /*after_log=*/!options_.quiet, api_);
   const std::u16string limit_text = api_.Widen(limit);
-  printer_.AddSummary(u"Summary: timed out after " + limit_text +
-                          u"; the run stood at: " + last_line_.last(),
+  // Before the first log line the run was still asking the folder about
+  // its test files.
+  const std::u16string stood =
+      last_line_.last().empty()
+          ? u"; the run had not begun its first step: the folder did not "
+            u"answer"
+          : u"; the run stood at: " + last_line_.last();
+  printer_.AddSummary(u"Summary: timed out after " + limit_text + stood,
                       /*failed=*/true,
                       "{\"timeout\": {\"limit\": " + JsonText(limit_text) +
                           ", \"last_line\": " + JsonText(last_line_.last()) +
                           "}}");
-  PrintResult(netwrite::Verdict::kTimedOut, kExitTimedOut);
+  PrintResult(tally_.verdict(), kExitTimedOut);
 }
 
 void RunReport::FinishHeld() {

@@ -220,6 +220,7 @@ std::u16string SummaryLine(const netwrite::FileTally& file,
   const std::u16string hint = HintFor(file, test, folder);
   std::u16string line = u"Summary: " + SummaryFileName(file) + u" (" +
                         Mode(file) + BufferWords(file) + u"): ";
+  if (file.cut_short_by_time_limit) return line + kCutShortWords;
   if (!file.created) {
     line += u"not created, " + ErrorWords(file, api, hint);
     if (test == netwrite::TestKind::kWrite) {

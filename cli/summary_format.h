@@ -19,6 +19,11 @@ namespace cli {
 inline constexpr char16_t kDisappearedWords[] =
     u"the file disappeared after the close (the share did not keep it)";
 
+// What the summary says of the test file whose turn the run's time limit
+// cut short; the line after the files' names the step where the run stood.
+inline constexpr char16_t kCutShortWords[] =
+    u"cut short by the time limit, at the step named below";
+
 // A number as the summary's words show it: plain decimal.
 std::u16string Decimal(std::int64_t value);
 

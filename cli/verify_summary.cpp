@@ -118,7 +118,7 @@ std::u16string NotWrittenWords(const FileTally& file) {
 // What the units read back came to.
 std::u16string UnitWords(const FileTally& file) {
   const netwrite::ReadBackFinding& found = file.finding;
-  if (found.intact() && found.verified_bytes == file.written_size) {
+  if (file.written_intact()) {
     return Decimal(found.verified_bytes) + u" bytes read back intact";
   }
   if (found.intact()) {
@@ -146,7 +146,7 @@ std::u16string FindingWords(const FileTally& file) {
   }
   if (found.extra_bytes == 0) return UnitWords(file);
   // The extra bytes lead where the rest would read as all well.
-  if (found.intact() && found.verified_bytes == file.written_size) {
+  if (file.written_intact()) {
     return extra + u", which read back intact";
   }
   return UnitWords(file) + u"; " + extra;
@@ -276,6 +276,7 @@ std::u16string ClientViewLine(const netwrite::RunTally& tally) {
 std::u16string VerifySummaryLine(const FileTally& file, netwrite::FileApi& api,
                                  const netwrite::FolderContext& folder) {
   std::u16string line = u"Summary: " + FileLabel(file) + u": ";
+  if (file.cut_short_by_time_limit) return line + kCutShortWords;
   if (!file.created) {
     return line + u"not created, " +
            HintedWords(api, file.create_error().value_or(0),

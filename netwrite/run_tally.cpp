@@ -92,6 +92,10 @@ bool FileTally::overwritten() const {
   return compared && finding.overwritten_by.has_value();
 }
 
+bool FileTally::written_intact() const {
+  return compared && ReadBackCompared{written_size, finding}.written_intact();
+}
+
 bool FileTally::whole_and_intact() const {
   return compared && ReadBackCompared{written_size, finding}.whole_and_intact();
 }
@@ -115,6 +119,7 @@ const char* VerdictName(Verdict verdict) {
 }
 
 Verdict FileVerdict(const FileTally& file, TestKind test) {
+  if (file.cut_short_by_time_limit) return Verdict::kTimedOut;
   if (!file.created) {
     return file.held_elsewhere ? Verdict::kUntested : Verdict::kFailed;
   }
@@ -130,6 +135,12 @@ Verdict RunVerdict(const std::vector<FileTally>& files, TestKind test) {
     if (Severity(verdict) > Severity(worst)) worst = verdict;
   }
   return worst;
+}
+
+void RunTally::CutShortByTimeLimit() {
+  if (ended_) return;
+  timed_out_ = true;
+  if (!files_.empty()) files_.back().cut_short_by_time_limit = true;
 }
 
 void RunTally::OnEvent(const RunEvent& event) {

@@ -34,6 +34,8 @@ struct FileTally {
   // The creation failed because another opening holds the file (another
   // run, another program): the file was not tested.
   bool held_elsewhere = false;
+  // The run's time limit ran out during this file's turn.
+  bool cut_short_by_time_limit = false;
   // Where the blocks' buffers came from, and the alignment asked of them
   // (0: none, as the heap gave them).
   BlockBuffers buffers = BlockBuffers::kHeap;
@@ -89,8 +91,9 @@ struct FileTally {
   // The first failed block was cut short without an error code: the code
   // read after it is no error.
   bool cut_short_without_code() const;
-  // Every byte meant to be there was read back as written, and nothing
-  // more was there.
+  // Every byte written was read back as written.
+  bool written_intact() const;
+  // ... and nothing more was there.
   bool whole_and_intact() const;
   // Read back past every cache of this machine that is known: the system
   // took the request, and no client cache is known to ignore it.
@@ -141,7 +144,13 @@ class RunTally : public RunListener {
   const std::optional<SystemTime>& started() const { return started_; }
   const std::optional<SystemTime>& ended() const { return ended_; }
   const std::vector<FileTally>& files() const { return files_; }
-  Verdict verdict() const { return RunVerdict(files_, test_); }
+  Verdict verdict() const {
+    return timed_out_ ? Verdict::kTimedOut : RunVerdict(files_, test_);
+  }
+
+  // The run's time limit ran out before the run's end: the file whose turn
+  // it was is timed_out, and so is the run.
+  void CutShortByTimeLimit();
 
  private:
   void Take(const RunStarted& event);
@@ -166,6 +175,7 @@ class RunTally : public RunListener {
   std::optional<SystemTime> started_;
   std::optional<SystemTime> ended_;
   std::vector<FileTally> files_;
+  bool timed_out_ = false;
 };
 
 }  // namespace netwrite

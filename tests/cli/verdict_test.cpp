@@ -14,7 +14,9 @@
 
 #include "cli/exit_status.h"
 #include "cli/run_report.h"
+#include "cli/summary_format.h"
 #include "cli/summary_printer.h"
+#include "cli/verify_summary.h"
 #include "netwrite/limit_run.h"
 #include "netwrite/verify_run.h"
 #include "netwrite/write_run.h"
@@ -253,5 +255,35 @@ INSTANTIATE_TEST_SUITE_P(Steps, VerdictTest, testing::ValuesIn(kCases),
                                       netwrite::TestName(info.param.test)) +
                                   "_" + info.param.fault;
                          });
+
+// The time limit runs out during a file's turn: its summary line, its JSON
+// verdict and the run's verdict all say timed_out, whatever the file's steps
+// came to so far (a creation still waiting reads as no failed step).
+TEST(TimeLimitVerdictTest, FileWhoseTurnWasCutShortIsTimedOut) {
+  FakeFileApi api;
+  for (const TestKind test :
+       {TestKind::kWrite, TestKind::kLimit, TestKind::kVerify}) {
+    netwrite::RunTally tally;
+    tally.OnEvent(netwrite::RunStarted{test, 0, {}});
+    tally.OnEvent(netwrite::TurnStart{0, true, "/f/zeltest0.txt"});
+    tally.CutShortByTimeLimit();
+    ASSERT_EQ(tally.files().size(), 1u);
+    const netwrite::FileTally& file = tally.files()[0];
+    EXPECT_EQ(netwrite::FileVerdict(file, test), Verdict::kTimedOut);
+    EXPECT_EQ(tally.verdict(), Verdict::kTimedOut);
+    const std::u16string line = test == TestKind::kVerify
+                                    ? cli::VerifySummaryLine(file, api)
+                                    : cli::SummaryLine(file, test, api, {});
+    EXPECT_EQ(line,
+              u"Summary: zeltest0.txt (buffered): cut short by the time "
+              u"limit, at the step named below");
+  }
+  // A run already over is not cut short.
+  netwrite::RunTally ended;
+  ended.OnEvent(netwrite::RunStarted{TestKind::kWrite, 0, {}});
+  ended.OnEvent(netwrite::RunEnded{});
+  ended.CutShortByTimeLimit();
+  EXPECT_EQ(ended.verdict(), Verdict::kUntested);
+}
 
 }  // namespace

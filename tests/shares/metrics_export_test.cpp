@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,20 +220,24 @@ TEST_F(DamagedExporterTest, LostDataReachesTheExporter) {
   ExpectRun(samples, "verify", damaged_->path(), "lost", 1, before, after);
 }
 
-// The share's client stops in the middle of a limit test: the result (its
-// verdict timed_out) and the metrics file are there within the time limit
-// and 2 s, while the run's thread still hangs in the kernel; once the
-// client goes on, the process ends with exit status 5.
-TEST_F(ExporterTest, RunOnAHangingShareEndsByItsTimeLimit) {
+// When the share's client stops (in the middle of a limit test, or before
+// the run has touched the share at all): the result (its verdict timed_out)
+// and the metrics file are there within the time limit and 2 s, while the
+// run's thread still hangs in the kernel; once the client goes on, the
+// process ends with exit status 5.
+enum class Freeze { kAtTheFirstBlock, kBeforeTheRun };
+
+void ExpectAnswerWithinTheTimeLimit(const pid_t client,
+                                    const std::string& metrics,
+                                    const std::string& folder, Freeze when) {
   constexpr auto kLimit = std::chrono::seconds(4);
   constexpr auto kGrace = std::chrono::seconds(2);
-  const pid_t client = mount_->pid();
   ASSERT_GT(client, 0);
-  const std::string metrics = scratch_.path() + "/hung.prom";
   std::atomic<bool> frozen{false};
   std::optional<Clock::duration> result_after;
   bool metrics_in_time = false;
   std::string result_line;
+  if (when == Freeze::kBeforeTheRun) frozen = ::kill(client, SIGSTOP) == 0;
   const Clock::time_point start = Clock::now();
 
   zel_test::RunOptions options;
@@ -256,7 +261,7 @@ TEST_F(ExporterTest, RunOnAHangingShareEndsByItsTimeLimit) {
   };
   const zel_test::RunResult run =
       zel_test::Run({ZelnettestPath(), "--json", "--timeout", "4s", "--metrics",
-                     metrics, "limit", MountedShare("public")},
+                     metrics, "limit", folder},
                     options);
   ::kill(client, SIGCONT);  // however the run went
 
@@ -270,12 +275,36 @@ TEST_F(ExporterTest, RunOnAHangingShareEndsByItsTimeLimit) {
   EXPECT_NE(run.out.find("{\"timeout\": {\"limit\": \"4s\", \"last_line\": "),
             std::string::npos)
       << run.out;
+  // The summary of the file whose turn was cut short tells the same verdict
+  // as the metrics file, not a failed step.
+  std::istringstream lines(run.out);
+  int cut_short = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("{\"summary\": ", 0) != 0) continue;
+    EXPECT_NE(line.find("\"verdict\": \"timed_out\"}}"), std::string::npos)
+        << line;
+    ++cut_short;
+  }
+  EXPECT_EQ(cut_short, when == Freeze::kAtTheFirstBlock ? 1 : 0) << run.out;
   EXPECT_TRUE(metrics_in_time);
   EXPECT_EQ(PromtoolComplaint(metrics), "");
   const std::string text = ReadFile(metrics);
   EXPECT_NE(text.find(",verdict=\"timed_out\"} 4\n"), std::string::npos)
       << text;
   EXPECT_EQ(run.ExitCode(), 5);
+}
+
+TEST_F(ExporterTest, RunOnAHangingShareEndsByItsTimeLimit) {
+  ExpectAnswerWithinTheTimeLimit(mount_->pid(), scratch_.path() + "/hung.prom",
+                                 MountedShare("public"),
+                                 Freeze::kAtTheFirstBlock);
+}
+
+// The metrics file is prepared before the run: finding out whether it is
+// one of the test files must not ask the share that hangs.
+TEST_F(ExporterTest, ShareThatHangsBeforeTheRunEndsByItsTimeLimit) {
+  ExpectAnswerWithinTheTimeLimit(mount_->pid(), scratch_.path() + "/hung.prom",
+                                 MountedShare("public"), Freeze::kBeforeTheRun);
 }
 
 }  // namespace
