@@ -39,7 +39,7 @@ std::string FolderContextJson(const netwrite::FolderContext& context,
 
 netwrite::FolderContext DescribeFolder(netwrite::FileApi& api,
                                        const std::u16string& folder) {
-  return netwrite::DescribeFolder(netwrite::NetworkPath(api, folder));
+  return netwrite::DescribeFolder(api, netwrite::NetworkPath(api, folder));
 }
 
 void PrintFolderContext(SummaryPrinter& printer, netwrite::FileApi& api,

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "netwrite/system/file_api.h"
+
 namespace cli {
 
 class ReplacedFile {
@@ -22,10 +24,12 @@ class ReplacedFile {
 
   // Prepares the file at `name`, a name as the user gives FOLDER (on POSIX
   // also a UNC name, with "\" as a separator), before a run that writes the
-  // `test_files` (named as the run names them). Refuses what is not a
-  // regular file (a FIFO would block the program) and one of the test
-  // files. Returns the reason it cannot, empty when it can.
-  std::string Open(const std::string& name,
+  // `test_files` (named as the run names them). Both are found as the run's
+  // file layer `api` finds its test files, so that a UNC name lands on the
+  // same share. Refuses what is not a regular file (a FIFO would block the
+  // program) and one of the test files. Returns the reason it cannot, empty
+  // when it can.
+  std::string Open(netwrite::FileApi& api, const std::string& name,
                    const std::vector<std::string>& test_files);
 
   // Whether Open succeeded and the content is yet to be committed.

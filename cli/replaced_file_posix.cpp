@@ -12,19 +12,12 @@
 
 #include "cli/replaced_file.h"
 #include "cli/standard_streams.h"
-#include "netwrite/system/file_api_posix.h"
 
 namespace cli {
 namespace {
 
 constexpr char kNotRegular[] = "not a regular file";
 constexpr char kTestFile[] = "it is one of the test files of this run";
-
-// The path the system is given for a name: the same resolution as for
-// FOLDER, so a UNC name lands on the share that serves it.
-std::optional<std::string> SystemPath(const std::string& name) {
-  return netwrite::PosixFileApi().SystemPath(name);
-}
 
 // A symbolic link stays and its target is replaced, as writing through the
 // link would; any other existing name keeps its path.
@@ -74,7 +67,7 @@ bool NamedAsATestFile(const std::string& path,
   return false;
 }
 
-bool IsTestFile(const std::string& path,
+bool IsTestFile(netwrite::FileApi& api, const std::string& path,
                 const std::vector<std::string>& test_files) {
   // The content takes the path's name by a rename, which replaces that
   // name and no other file (a link of another name to a test file leaves
@@ -83,7 +76,7 @@ bool IsTestFile(const std::string& path,
   // running yet, and a share that hangs would hold the run there.
   if (!NamedAsATestFile(path, test_files)) return false;
   for (const std::string& name : test_files) {
-    const std::optional<std::string> test_path = SystemPath(name);
+    const std::optional<std::string> test_path = api.SystemPath(name);
     if (test_path && SameFile(path, *test_path)) return true;
   }
   return false;
@@ -100,15 +93,15 @@ mode_t NewFileMode(const std::string& path) {
 
 }  // namespace
 
-std::string ReplacedFile::Open(const std::string& name,
+std::string ReplacedFile::Open(netwrite::FileApi& api, const std::string& name,
                                const std::vector<std::string>& test_files) {
-  const std::optional<std::string> path = SystemPath(name);
+  const std::optional<std::string> path = api.SystemPath(name);
   if (!path) return ErrorText(ENOENT);
   struct stat info;
   if (::stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     return kNotRegular;
   final_path_ = FinalPath(*path);
-  if (IsTestFile(final_path_, test_files)) return kTestFile;
+  if (IsTestFile(api, final_path_, test_files)) return kTestFile;
   // A hidden name, so that a listing of the folder during the run does not
   // show a half file.
   std::string temp =

@@ -16,17 +16,13 @@ namespace {
 constexpr char kNotRegular[] = "not a regular file";
 constexpr char kTestFile[] = "it is one of the test files of this run";
 
-std::string FullName(const std::string& name) {
-  char full[MAX_PATH];
-  const DWORD n = ::GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr);
-  return n > 0 && n < MAX_PATH ? std::string(full, n) : name;
-}
-
 // Windows compares names without case.
-bool IsTestFile(const std::string& path,
+bool IsTestFile(netwrite::FileApi& api, const std::string& path,
                 const std::vector<std::string>& test_files) {
   for (const std::string& name : test_files) {
-    if (::lstrcmpiA(FullName(name).c_str(), path.c_str()) == 0) return true;
+    if (::lstrcmpiA(api.FullPathName(name).c_str(), path.c_str()) == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -44,11 +40,11 @@ std::string LastErrorText() {
 
 }  // namespace
 
-std::string ReplacedFile::Open(const std::string& name,
+std::string ReplacedFile::Open(netwrite::FileApi& api, const std::string& name,
                                const std::vector<std::string>& test_files) {
-  final_path_ = FullName(name);
+  final_path_ = api.FullPathName(name);
   if (!IsRegularOrAbsent(final_path_)) return kNotRegular;
-  if (IsTestFile(final_path_, test_files)) return kTestFile;
+  if (IsTestFile(api, final_path_, test_files)) return kTestFile;
   const std::string temp =
       final_path_ + "." + std::to_string(::GetCurrentProcessId()) + ".tmp";
   const int fd = ::_open(

@@ -60,12 +60,12 @@ std::vector<std::string> RunReport::TestFileNames() {
 
 std::string RunReport::OpenPlot() {
   if (options_.plot_path.empty()) return std::string();
-  return chart_.Open(options_.plot_path, TestFileNames());
+  return chart_.Open(api_, options_.plot_path, TestFileNames());
 }
 
 std::string RunReport::OpenMetrics() {
   if (options_.metrics_path.empty()) return std::string();
-  return metrics_.Open(options_.metrics_path, TestFileNames());
+  return metrics_.Open(api_, options_.metrics_path, TestFileNames());
 }
 
 std::string RunReport::WriteMetrics(bool timed_out, int exit_status) {

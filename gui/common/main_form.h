@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
+#include "netwrite/system/file_api.h"
 
 namespace zelwindow {
 
@@ -41,10 +41,6 @@ std::optional<Command> CommandForHandler(std::string_view handler);
 constexpr bool ShowsBusyCursor(Command command) {
   return command == Command::kWriteTest;
 }
-
-// Whether the command is a test that logs a run (and so holds the window
-// until it ends).
-constexpr bool IsTest(Command command) { return command != Command::kClose; }
 
 // Runs a test command on the folder the path field names, logging to `log`.
 void RunTest(Command command, std::u16string_view path, netwrite::LogSink& log,

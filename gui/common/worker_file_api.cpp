@@ -164,6 +164,15 @@ bool WorkerFileApi::IsHeldElsewhere(std::int32_t code) {
   return inner_->IsHeldElsewhere(code);
 }
 
+std::optional<std::string> WorkerFileApi::SystemPath(const std::string& name) {
+  return OnWorker([&] { return inner_->SystemPath(name); });
+}
+
+std::optional<std::string> WorkerFileApi::SystemFolderPath(
+    const std::string& name) {
+  return OnWorker([&] { return inner_->SystemFolderPath(name); });
+}
+
 std::string WorkerFileApi::RawSystemMessage(std::int32_t code) {
   return inner_->RawSystemMessage(code);
 }

@@ -60,6 +60,10 @@ class WorkerFileApi : public netwrite::FileApi {
   // keeps one per thread, and the failed call ran there.
   std::int32_t LastError() override;
   bool IsHeldElsewhere(std::int32_t code) override;
+  // A UNC name's resolution asks whether the share's folders are there,
+  // which can wait for the network as a file call does.
+  std::optional<std::string> SystemPath(const std::string& name) override;
+  std::optional<std::string> SystemFolderPath(const std::string& name) override;
   // These never touch a file: they run on the calling thread.
   std::string RawSystemMessage(std::int32_t code) override;
   std::string FullPathName(const std::string& name) override;

@@ -141,9 +141,12 @@ void TfrmMain::AddLog(const std::u16string& text, bool indented, bool error) {
   ShowProgress();
 }
 
+std::u16string TfrmMain::PathText() const {
+  return edtNetworkPath->text().toStdU16String();
+}
+
 void TfrmMain::RunWriteTest() {
-  zelwindow::RunTest(zelwindow::Command::kWriteTest,
-                     edtNetworkPath->text().toStdU16String(), *this,
+  zelwindow::RunTest(zelwindow::Command::kWriteTest, PathText(), *this,
                      *file_api_);
 }
 
@@ -152,11 +155,18 @@ void TfrmMain::CheckFileSize(const std::string& file_name,
   netwrite::WriteRun(*this, *file_api_).CheckFileSize(file_name, expected_size);
 }
 
-void TfrmMain::TntButton1Click() { Perform(zelwindow::Command::kWriteTest); }
+void TfrmMain::TntButton1Click() {
+  RunHoldingWindow(zelwindow::Command::kWriteTest, [this] { RunWriteTest(); });
+}
 
-void TfrmMain::TntButton2Click() { Perform(zelwindow::Command::kClose); }
+void TfrmMain::TntButton2Click() { close(); }
 
-void TfrmMain::TntButton3Click() { Perform(zelwindow::Command::kLimitTest); }
+void TfrmMain::TntButton3Click() {
+  RunHoldingWindow(zelwindow::Command::kLimitTest, [this] {
+    zelwindow::RunTest(zelwindow::Command::kLimitTest, PathText(), *this,
+                       *file_api_);
+  });
+}
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   const bool plain = (event->modifiers() & ~Qt::ShiftModifier) == 0;
@@ -177,19 +187,13 @@ QPushButton* TfrmMain::ButtonForAccessKey(int key) const {
   return nullptr;
 }
 
-void TfrmMain::Perform(zelwindow::Command command) {
-  if (!zelwindow::IsTest(command)) {
-    close();
-    return;
-  }
-  const std::u16string path = edtNetworkPath->text().toStdU16String();
+void TfrmMain::RunHoldingWindow(zelwindow::Command command,
+                                const std::function<void()>& run) {
   std::optional<std::u16string> message;
   {
     std::optional<BusyCursor> busy;
     if (zelwindow::ShowsBusyCursor(command)) busy.emplace();
-    message = zelwindow::RunCatchingException(
-        [&] { zelwindow::RunTest(command, path, *this, *file_api_); },
-        *file_api_);
+    message = zelwindow::RunCatchingException(run, *file_api_);
   }
   ShowNewestLine();
   // The caret goes after the run's last line only now: while it sat at the

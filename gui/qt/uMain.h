@@ -8,12 +8,13 @@
 #include <QTextCharFormat>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "gui/common/main_form.h"
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
+#include "netwrite/system/file_api.h"
 
 class QKeyEvent;
 class QLabel;
@@ -37,18 +38,24 @@ class TfrmMain : public QWidget, public netwrite::LogSink {
   // after the indent when indented.
   void AddLog(const std::u16string& text, bool indented, bool error) override;
 
-  // The write test on the folder in the path field.
+  // The write test on the folder in the path field; TntButton1Click runs
+  // it.
   void RunWriteTest();
 
-  // The write test's size check for one file, on its own.
+  // The write test's size check for one file, on its own, logged to the
+  // window. No handler calls it: RunWriteTest makes the check as a step of
+  // the core's run (netwrite::WriteRun), which needs nothing of the window
+  // but its log. It stands as the window's name for that step, which the
+  // window tests drive to see the step's lines in the window's log.
   void CheckFileSize(const std::string& file_name, std::int32_t expected_size);
 
  public slots:
-  // "&Start test": the write test under the busy cursor.
+  // The click handlers, bound to the buttons by name in uMain.ui.
+  // "&Start test": RunWriteTest under the busy cursor.
   void TntButton1Click();
   // "&Close": closes the window, which ends the program.
   void TntButton2Click();
-  // "&Test limit": the limit test.
+  // "&Test limit": the limit test on the folder in the path field.
   void TntButton3Click();
 
  protected:
@@ -57,9 +64,13 @@ class TfrmMain : public QWidget, public netwrite::LogSink {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Carries out a button's command. An exception that escapes a test ends
-  // the run and is shown in the error box, after which the window works on.
-  void Perform(zelwindow::Command command);
+  // Runs a test command's `run`, with the busy cursor where the command
+  // shows it and the window held until it ends. An exception that escapes
+  // the run ends it and is shown in the error box, after which the window
+  // works on.
+  void RunHoldingWindow(zelwindow::Command command,
+                        const std::function<void()>& run);
+  std::u16string PathText() const;
 
   // Drops the clicks, keys and close requests given while a run held the
   // window, instead of carrying them out after it.

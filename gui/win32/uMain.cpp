@@ -142,7 +142,9 @@ void TfrmMain::BindControls() {
   for (const auto& control : controls_->controls()) {
     const std::optional<zelwindow::Command> command =
         zelwindow::CommandForHandler(control.description->on_click);
-    if (command) click_bindings_.emplace_back(control.handle, *command);
+    if (command) {
+      click_bindings_.emplace_back(control.handle, HandlerFor(*command));
+    }
   }
 }
 
@@ -171,30 +173,41 @@ void TfrmMain::CheckFileSize(const std::string& file_name,
 }
 
 void TfrmMain::TntButton1Click(HWND) {
-  Perform(zelwindow::Command::kWriteTest);
+  RunHoldingWindow(zelwindow::Command::kWriteTest, [this] { RunWriteTest(); });
 }
 
-void TfrmMain::TntButton2Click(HWND) { Perform(zelwindow::Command::kClose); }
+void TfrmMain::TntButton2Click(HWND) {
+  ::SendMessageW(handle_, WM_CLOSE, 0, 0);
+}
 
 void TfrmMain::TntButton3Click(HWND) {
-  Perform(zelwindow::Command::kLimitTest);
+  RunHoldingWindow(zelwindow::Command::kLimitTest, [this] {
+    zelwindow::RunTest(zelwindow::Command::kLimitTest, PathText(), *this,
+                       *file_api_);
+  });
 }
 
-void TfrmMain::Perform(zelwindow::Command command) {
-  if (!zelwindow::IsTest(command)) {
-    ::SendMessageW(handle_, WM_CLOSE, 0, 0);
-    return;
+TfrmMain::ClickHandler TfrmMain::HandlerFor(zelwindow::Command command) {
+  switch (command) {
+    case zelwindow::Command::kWriteTest:
+      return &TfrmMain::TntButton1Click;
+    case zelwindow::Command::kClose:
+      return &TfrmMain::TntButton2Click;
+    case zelwindow::Command::kLimitTest:
+      return &TfrmMain::TntButton3Click;
   }
+  return nullptr;
+}
+
+void TfrmMain::RunHoldingWindow(zelwindow::Command command,
+                                const std::function<void()>& run) {
   running_ = true;
-  const std::u16string path = PathText();
   std::optional<std::u16string> message;
   {
     std::optional<BusyCursor> busy;
     if (zelwindow::ShowsBusyCursor(command)) busy.emplace(*this);
-    const zelwin32::RichLog::Run run(*log_);
-    message = zelwindow::RunCatchingException(
-        [&] { zelwindow::RunTest(command, path, *this, *file_api_); },
-        *file_api_);
+    const zelwin32::RichLog::Run log_run(*log_);
+    message = zelwindow::RunCatchingException(run, *file_api_);
   }
   running_ = false;
   DropInputGivenDuringRun();
@@ -229,8 +242,8 @@ void TfrmMain::Click(HWND button) {
   // them must neither start a second run inside the first nor close the
   // window under it.
   if (running_) return;
-  for (const auto& [bound, command] : click_bindings_) {
-    if (bound == button) Perform(command);
+  for (const auto& [bound, handler] : click_bindings_) {
+    if (bound == button) (this->*handler)(button);
   }
 }
 
@@ -241,8 +254,8 @@ void TfrmMain::OnCommand(int id, int code, HWND control) {
     // Enter: the dialog keyboard handling asks the window for its default
     // button. There is none; Enter clicks the button that has the focus.
     const HWND focus = ::GetFocus();
-    for (const auto& [bound, command] : click_bindings_) {
-      if (bound == focus) Click(focus);
+    for (const auto& binding : click_bindings_) {
+      if (binding.first == focus) Click(focus);
     }
   }
   // IDCANCEL, for Esc: no button is the cancel button.

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,8 +19,8 @@
 #include "gui/common/main_form.h"
 #include "gui/win32/form_window.h"
 #include "gui/win32/rich_log.h"
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
+#include "netwrite/system/file_api.h"
 
 class TfrmMain : public netwrite::LogSink {
  public:
@@ -42,19 +43,24 @@ class TfrmMain : public netwrite::LogSink {
   // it found it. Throws zelwin32::EOutOfResources when the view is full.
   void AddLog(const std::u16string& text, bool indented, bool error) override;
 
-  // The write test on the folder in the path field.
+  // The write test on the folder in the path field; TntButton1Click runs
+  // it.
   void RunWriteTest();
 
-  // The write test's size check for one file, on its own.
+  // The write test's size check for one file, on its own, logged to the
+  // window. No handler calls it: RunWriteTest makes the check as a step of
+  // the core's run (netwrite::WriteRun), which needs nothing of the window
+  // but its log. It stands as the window's name for that step, which the
+  // window tests drive to see the step's lines in the window's log.
   void CheckFileSize(const std::string& file_name, std::int32_t expected_size);
 
   // The click handlers, bound to the buttons by name in the stored layout.
   // The sender is the clicked button.
-  // "&Start test": the write test under the busy cursor.
+  // "&Start test": RunWriteTest under the busy cursor.
   void TntButton1Click(HWND sender);
   // "&Close": closes the window, which ends the program.
   void TntButton2Click(HWND sender);
-  // "&Test limit": the limit test.
+  // "&Test limit": the limit test on the folder in the path field.
   void TntButton3Click(HWND sender);
 
  private:
@@ -66,11 +72,18 @@ class TfrmMain : public netwrite::LogSink {
   void BindControls();
   void OnCommand(int id, int code, HWND control);
   void OnActivate(bool active);
+  using ClickHandler = void (TfrmMain::*)(HWND sender);
+  // The click handler that carries out a command (the stored layout names
+  // the handler, gui/common its command).
+  static ClickHandler HandlerFor(zelwindow::Command command);
   // Runs the button's click handler.
   void Click(HWND button);
-  // Carries out a button's command. An exception that escapes a test ends
-  // the run and is shown in the error box, after which the window works on.
-  void Perform(zelwindow::Command command);
+  // Runs a test command's `run`, with the busy cursor where the command
+  // shows it and the window held until it ends. An exception that escapes
+  // the run ends it and is shown in the error box, after which the window
+  // works on.
+  void RunHoldingWindow(zelwindow::Command command,
+                        const std::function<void()>& run);
   // Drops the clicks, keys and close requests given while a run held the
   // window, instead of carrying them out after it.
   void DropInputGivenDuringRun();
@@ -91,7 +104,7 @@ class TfrmMain : public netwrite::LogSink {
   HWND handle_ = nullptr;
   std::unique_ptr<zelwin32::FormControls> controls_;
   std::unique_ptr<zelwin32::RichLog> log_;
-  std::vector<std::pair<HWND, zelwindow::Command>> click_bindings_;
+  std::vector<std::pair<HWND, ClickHandler>> click_bindings_;
   HWND focus_ = nullptr;  // where the focus returns when the window is
                           // activated again
   bool running_ = false;  // a click handler runs

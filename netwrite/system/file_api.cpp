@@ -21,6 +21,14 @@ std::optional<std::uint32_t> FileApi::DirectIoMemoryAlignment(
   return std::nullopt;
 }
 
+std::optional<std::string> FileApi::SystemPath(const std::string& name) {
+  return name;
+}
+
+std::optional<std::string> FileApi::SystemFolderPath(const std::string& name) {
+  return name;
+}
+
 AlignedBlock FileApi::AllocateAlignedBlock(std::size_t n,
                                            std::size_t alignment) {
   return AlignedBlock(n, alignment);

@@ -223,6 +223,16 @@ class FileApi {
   // system cannot expand it.
   virtual std::string FullPathName(const std::string& name) = 0;
 
+  // The path the system is given for a file's name, or std::nullopt when
+  // the name cannot reach any file. On POSIX a UNC name becomes a path on
+  // the mounted share that serves it; one that no mount serves, or that
+  // lacks a share or a file name, has none. Where the system takes names
+  // as they are given (Windows, a fake), the name itself.
+  virtual std::optional<std::string> SystemPath(const std::string& name);
+  // The same for a folder's name, which may name a share's root
+  // (\\server\share, with or without a closing separator).
+  virtual std::optional<std::string> SystemFolderPath(const std::string& name);
+
   // WideCharToMultiByte / MultiByteToWideChar with the calling thread's
   // 8-bit character set. Characters the set lacks become a replacement
   // character; these never fail. On POSIX, where a name is any string of

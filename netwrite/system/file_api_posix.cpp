@@ -193,14 +193,13 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-std::optional<std::string> PosixFileApi::SystemPath(
-    const std::string& name) const {
+std::optional<std::string> PosixFileApi::SystemPath(const std::string& name) {
   if (IsUncName(name) && SplitPath(name).size() < 3) return std::nullopt;
   return SystemFolderPath(name);
 }
 
 std::optional<std::string> PosixFileApi::SystemFolderPath(
-    const std::string& name) const {
+    const std::string& name) {
   if (!IsUncName(name)) return WithSlashes(name);
   return ResolveUncName(name, ReadWholeFile(mount_table_path_),
                         IsReachableFolder);

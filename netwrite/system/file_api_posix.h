@@ -48,13 +48,9 @@ class PosixFileApi : public FileApi {
   std::string Narrow(std::u16string_view text) override;
   std::u16string Widen(std::string_view text) override;
 
-  // The path the system is given for a file's name, or std::nullopt for a
-  // UNC name that no mounted share serves (a file's UNC name needs a
-  // server, a share and a file name).
-  std::optional<std::string> SystemPath(const std::string& name) const;
-  // The same for a folder's name, which may name a share's root
-  // (\\server\share, with or without a closing separator).
-  std::optional<std::string> SystemFolderPath(const std::string& name) const;
+  // UNC names resolved against the mount table given at construction.
+  std::optional<std::string> SystemPath(const std::string& name) override;
+  std::optional<std::string> SystemFolderPath(const std::string& name) override;
 
  private:
   // Opens `name` read-only to read it back, locked by `lock`.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "netwrite/system/file_api.h"
+
 namespace netwrite {
 
 struct FolderContext {
@@ -41,9 +43,10 @@ std::optional<std::uint32_t> BufferAddressAlignment(
 std::optional<std::uint32_t> BlockSizeAlignment(const FolderContext& context);
 
 // What the system tells about the folder that a network path (as the tests
-// build it, ending in a separator) names. Never fails: a folder that cannot
-// be asked about gives an empty context.
-FolderContext DescribeFolder(const std::string& network_path);
+// build it, ending in a separator) names, found as `api` finds it (a UNC
+// name on the share that serves it). Never fails: a folder that cannot be
+// asked about gives an empty context.
+FolderContext DescribeFolder(FileApi& api, const std::string& network_path);
 
 // One line of the facts the context holds, for example
 //   "folder on ext4 (/dev/sda1, rw,relatime), direct I/O alignment 512

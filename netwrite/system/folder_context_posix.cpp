@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "netwrite/system/file_api_posix.h"
 #include "netwrite/system/folder_context.h"
 #include "netwrite/system/posix_path.h"
 
@@ -130,10 +129,9 @@ void AddFreeSpace(FolderContext& context, const std::string& path) {
 
 }  // namespace
 
-FolderContext DescribeFolder(const std::string& network_path) {
+FolderContext DescribeFolder(FileApi& api, const std::string& network_path) {
   FolderContext context;
-  const std::optional<std::string> path =
-      PosixFileApi().SystemFolderPath(network_path);
+  const std::optional<std::string> path = api.SystemFolderPath(network_path);
   if (!path) return context;
   const std::string folder = path->empty() ? std::string(".") : *path;
   AddMount(context, folder);

@@ -53,18 +53,19 @@ void AddFreeSpace(FolderContext& context, const std::string& path) {
 
 }  // namespace
 
-FolderContext DescribeFolder(const std::string& network_path) {
+FolderContext DescribeFolder(FileApi& api, const std::string& network_path) {
   FolderContext context;
+  const std::optional<std::string> path = api.SystemFolderPath(network_path);
+  if (!path) return context;
   const HANDLE folder = ::CreateFileA(
-      network_path.c_str(), 0,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      path->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder != INVALID_HANDLE_VALUE) {
     AddFileSystem(context, folder);
     AddSectorSizes(context, folder);
     ::CloseHandle(folder);
   }
-  AddFreeSpace(context, network_path);
+  AddFreeSpace(context, *path);
   return context;
 }
 

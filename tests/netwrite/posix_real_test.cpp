@@ -18,8 +18,8 @@
 
 #include "expected_logs.h"
 #include "netwrite/limit_run.h"
-#include "netwrite/system/file_api_posix.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/system/file_api_posix.h"
 #include "netwrite/write_run.h"
 #include "recording_sink.h"
 #include "tests/support/child_process.h"
@@ -374,7 +374,7 @@ class SystemPathTest : public testing::TestWithParam<SystemPathCase> {};
 
 // "/" typed as the folder is the root, not the start of a UNC name.
 TEST_P(SystemPathTest, NamesTheFileTheUserMeant) {
-  const netwrite::PosixFileApi api("/nonexistent-mount-table");
+  netwrite::PosixFileApi api("/nonexistent-mount-table");
   EXPECT_EQ(api.SystemPath(GetParam().name), GetParam().path);
 }
 

@@ -59,6 +59,13 @@ class VerifyFolder {
   bool mounted_ = false;
 };
 
+// What the folder line says of the folder, asked through the file layer
+// the runs use.
+netwrite::FolderContext FolderFacts(const std::string& network_path) {
+  netwrite::PosixFileApi api;
+  return netwrite::DescribeFolder(api, network_path);
+}
+
 netwrite::RunTally RunVerify(const fs::path& folder) {
   netwrite::PosixFileApi api;
   netwrite::RunTally tally;
@@ -81,7 +88,7 @@ TEST(VerifyRealTest, OwnTmpfsKeepsEveryByteAndSaysWhatItIs) {
             static_cast<std::uintmax_t>(kFullFileSize));
 
   const netwrite::FolderContext context =
-      netwrite::DescribeFolder(folder.path().string() + "\\");
+      FolderFacts(folder.path().string() + "\\");
   EXPECT_EQ(context.file_system, "tmpfs");
   EXPECT_EQ(context.mount_source, "zelverify");
   ASSERT_TRUE(context.mount_options);
@@ -95,13 +102,12 @@ TEST(VerifyRealTest, OwnTmpfsKeepsEveryByteAndSaysWhatItIs) {
 TEST(VerifyRealTest, RootDiskKeepsEveryByteAndTellsItsDirectIoAlignment) {
   VerifyFolder folder("/var/tmp");
   ASSERT_FALSE(folder.path().empty());
-  if (netwrite::DescribeFolder(folder.path().string() + "/").file_system !=
-      "ext4") {
+  if (FolderFacts(folder.path().string() + "/").file_system != "ext4") {
     GTEST_SKIP() << "root disk is not ext4";
   }
   const netwrite::RunTally tally = RunVerify(folder.path());
   const netwrite::FolderContext context =
-      netwrite::DescribeFolder(folder.path().string() + "/");
+      FolderFacts(folder.path().string() + "/");
   for (const netwrite::FileTally& file : tally.files()) {
     EXPECT_TRUE(IsIntact(file)) << file.file_name;
     EXPECT_TRUE(file.uncached);

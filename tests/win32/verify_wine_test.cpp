@@ -48,7 +48,7 @@ TEST(VerifyWin32Test, FolderKeepsEveryByteAndTellsItsFileSystem) {
   EXPECT_EQ(SizeOfFile(folder.File("zeltest1.txt")), kFullWriteSize);
 
   const netwrite::FolderContext context =
-      netwrite::DescribeFolder(folder.path() + "\\");
+      netwrite::DescribeFolder(*api, folder.path() + "\\");
   ASSERT_TRUE(context.file_system);
   EXPECT_FALSE(context.file_system->empty());
   ASSERT_TRUE(context.free_bytes);
