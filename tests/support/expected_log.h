@@ -27,7 +27,8 @@ std::ostream& operator<<(std::ostream& out, const LogLine& line);
 
 using Log = std::vector<LogLine>;
 
-// One --json line of zelnettest, or std::nullopt when it is not one.
+// One --json log line of zelnettest, its text as the bytes it stands for
+// (json_line::BytesOf); std::nullopt when it is not one.
 std::optional<LogLine> ParseJsonLine(const std::string& json);
 
 // The block sizes of the write test, and the limit test's unit and count.
