@@ -40,13 +40,10 @@ TEST_F(CliTest, MissingFolderExitsOneWithEveryFailureLogged) {
   const Outcome run = RunZelnettest({"write", Missing()});
   EXPECT_EQ(run.status, 1);
   const std::string no_such_file = "No such file or directory";
-  zel_test::ExpectedLog log;
-  for (const int file : {0, 1}) {
-    log.NotCreated(file, "Error 2: " + no_such_file)
-        .SizeOpenFailed(Missing() + "/zeltest" + std::to_string(file) + ".txt",
-                        no_such_file);
-  }
-  std::vector<std::string> expected = zel_test::PlainLines(log.lines());
+  std::vector<std::string> expected = zel_test::PlainLines(
+      zel_test::MissingFolderWriteLog(Missing() + "/",
+                                      "Error 2: " + no_such_file, no_such_file)
+          .lines());
   const std::vector<std::string> summaries = {
       "",
       "Summary: zeltest0.txt (buffered): not created, error 2: No such file "

@@ -131,6 +131,18 @@ ExpectedLog WholeLimitLog(const std::string& close_error) {
   return expected;
 }
 
+ExpectedLog MissingFolderWriteLog(const std::string& folder,
+                                  const std::string& error_line,
+                                  const std::string& system_text) {
+  ExpectedLog expected;
+  for (const int file : {0, 1}) {
+    expected.NotCreated(file, error_line)
+        .SizeOpenFailed(folder + "zeltest" + std::to_string(file) + ".txt",
+                        system_text);
+  }
+  return expected;
+}
+
 std::vector<std::string> PlainLines(const Log& log) {
   std::vector<std::string> lines;
   for (const LogLine& line : log) {
