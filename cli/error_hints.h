@@ -39,7 +39,7 @@ std::optional<bool> BufferAligned(const BufferFacts& buffer);
 // the buffer's address or the block's size was refused, and what to run to
 // test with aligned buffers.
 std::u16string ErrorHint(std::int32_t code, FailedCall call,
-                         const BufferFacts& buffer = {});
+                         const BufferFacts& buffer);
 
 }  // namespace cli
 

@@ -7,7 +7,7 @@
 // rest is the text's UTF-16 units, two bytes each, low byte first.
 //
 // Built with clang and -fsanitize=fuzzer,address,undefined, linking the
-// zelcli library (cli/printer.cpp; headers of netwrite and tests/cli).
+// zelcli library (cli/printer.cpp; headers of netwrite and tests/support).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "cli/printer.h"
-#include "tests/cli/json_line_reader.h"
+#include "tests/support/json_line_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/json_line_reader.h"
+#include "tests/support/json_line_reader.h"
 
 namespace {
 

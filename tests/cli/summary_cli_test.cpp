@@ -289,7 +289,7 @@ TEST_F(SummaryCliTest, UnwritableChartEndsBeforeTheRun) {
 }
 
 // A run that an unexpected error ends (here: no memory for a block, as in
-// cli_test.cpp) has no summary and leaves no chart file behind.
+// process_limits_cli_test.cpp) has no summary and leaves no chart file behind.
 TEST_F(SummaryCliTest, RunEndedByAnErrorLeavesNoSummaryAndNoChart) {
   if (zel_test::kAddressSanitizer)
     GTEST_SKIP() << zel_test::kNoAddressSpaceLimit;

@@ -1,7 +1,7 @@
 // UNC names on Linux as the user meets them: one table of folders typed
 // into the path field or given to zelnettest, run through the file layer
 // and the core's write test (tests/netwrite/posix_path_test.cpp),
-// zelnettest (tests/cli/cli_test.cpp) and the Qt window
+// zelnettest (tests/cli/log_cli_test.cpp) and the Qt window
 // (tests/gui/qt/window_unc_test.cpp).
 //
 // A served folder lies on \\FileServer\Data, which ScratchShare's own mount

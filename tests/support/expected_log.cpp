@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tests/support/json_line_reader.h"
+
 namespace zel_test {
 namespace {
 
@@ -10,72 +12,6 @@ constexpr const char* kCreationLines[] = {
     "Creating buffered test file on network drive",
     "Creating non-buffered test file on network drive",
 };
-
-// Reads a JSON string starting after its opening quotation mark; the
-// printer escapes only quotation marks, backslashes and control
-// characters.
-std::optional<std::string> ReadJsonString(std::string_view json,
-                                          std::size_t& at) {
-  std::string out;
-  while (at < json.size()) {
-    const char c = json[at++];
-    if (c == '"') return out;
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (at >= json.size()) return std::nullopt;
-    const char escaped = json[at++];
-    switch (escaped) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u':
-        if (at + 4 > json.size()) return std::nullopt;
-        out += static_cast<char>(
-            std::stoi(std::string(json.substr(at, 4)), nullptr, 16));
-        at += 4;
-        break;
-      default:
-        out += escaped;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<bool> ReadFlag(std::string_view json, std::string_view name,
-                             std::size_t& at) {
-  const std::string key = ", \"" + std::string(name) + "\": ";
-  if (json.substr(at, key.size()) != key) return std::nullopt;
-  at += key.size();
-  for (const bool value : {true, false}) {
-    const std::string_view word = value ? "true" : "false";
-    if (json.substr(at, word.size()) == word) {
-      at += word.size();
-      return value;
-    }
-  }
-  return std::nullopt;
-}
-
-// A block's outcome line ends with the write call's time, which no
-// expected log can know: read past it.
-void SkipElapsed(std::string_view json, std::size_t& at) {
-  constexpr std::string_view kKey = ", \"elapsed_us\": ";
-  if (json.substr(at, kKey.size()) != kKey) return;
-  std::size_t end = at + kKey.size();
-  while (end < json.size() &&
-         ((json[end] >= '0' && json[end] <= '9') || json[end] == '.')) {
-    ++end;
-  }
-  at = end;
-}
 
 std::string Describe(const LogLine& line) {
   return std::string(line.indented ? "    " : "") + "\"" + line.text + "\"" +
@@ -97,22 +33,9 @@ std::string WritingText(std::int64_t n) {
 }
 
 std::optional<LogLine> ParseJsonLine(const std::string& json) {
-  constexpr std::string_view kStart = "{\"text\": \"";
-  if (json.rfind(kStart, 0) != 0) return std::nullopt;
-  std::size_t at = kStart.size();
-  LogLine line;
-  const std::optional<std::string> text = ReadJsonString(json, at);
-  if (!text) return std::nullopt;
-  line.text = *text;
-  const std::optional<bool> indented = ReadFlag(json, "indented", at);
-  if (!indented) return std::nullopt;
-  const std::optional<bool> error = ReadFlag(json, "error", at);
-  if (!error) return std::nullopt;
-  SkipElapsed(json, at);
-  if (json.substr(at) != "}") return std::nullopt;
-  line.indented = *indented;
-  line.error = *error;
-  return line;
+  const std::optional<json_line::Line> line = json_line::ReadLine(json);
+  if (!line) return std::nullopt;
+  return LogLine{json_line::BytesOf(line->text), line->indented, line->error};
 }
 
 ExpectedLog& ExpectedLog::Add(std::string text, bool indented, bool error) {
@@ -204,6 +127,18 @@ ExpectedLog WholeLimitLog(const std::string& close_error) {
   for (const int file : {0, 1}) {
     expected.Created(file).LimitBlocksUpTo(kLimitBlocks);
     if (!close_error.empty()) expected.CloseFailed(close_error);
+  }
+  return expected;
+}
+
+ExpectedLog MissingFolderWriteLog(const std::string& folder,
+                                  const std::string& error_line,
+                                  const std::string& system_text) {
+  ExpectedLog expected;
+  for (const int file : {0, 1}) {
+    expected.NotCreated(file, error_line)
+        .SizeOpenFailed(folder + "zeltest" + std::to_string(file) + ".txt",
+                        system_text);
   }
   return expected;
 }

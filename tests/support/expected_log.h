@@ -27,7 +27,8 @@ std::ostream& operator<<(std::ostream& out, const LogLine& line);
 
 using Log = std::vector<LogLine>;
 
-// One --json line of zelnettest, or std::nullopt when it is not one.
+// One --json log line of zelnettest, its text as the bytes it stands for
+// (json_line::BytesOf); std::nullopt when it is not one.
 std::optional<LogLine> ParseJsonLine(const std::string& json);
 
 // The block sizes of the write test, and the limit test's unit and count.
@@ -75,6 +76,12 @@ class ExpectedLog {
 // with it.
 ExpectedLog WholeWriteLog(const std::string& close_error = "");
 ExpectedLog WholeLimitLog(const std::string& close_error = "");
+// The whole log of a write test in a folder that is not there: each file's
+// creation fails with the error line, and its size check cannot open the
+// file `folder` + "zeltestN.txt" (`folder` ends in its separator).
+ExpectedLog MissingFolderWriteLog(const std::string& folder,
+                                  const std::string& error_line,
+                                  const std::string& system_text);
 
 // The lines as zelnettest prints them without --json and without colour:
 // an indented line after four spaces.

@@ -34,10 +34,6 @@ std::u16string Wide(FileApi& api, const std::string& text) {
   return api.Widen(text);
 }
 
-void Append(std::vector<Line>& to, const std::vector<Line>& lines) {
-  to.insert(to.end(), lines.begin(), lines.end());
-}
-
 class RealFolderTest : public ::testing::Test {
  protected:
   std::unique_ptr<FileApi> api_ = netwrite::MakeSystemFileApi();
@@ -52,7 +48,7 @@ TEST_F(RealFolderTest, WriteTestEmptiesAndFillsBothFiles) {
 
   netwrite::RunWriteTest(Wide(*api_, folder_.path()), sink_, *api_);
 
-  EXPECT_EQ(sink_.lines, CleanWriteRunLines());
+  EXPECT_EQ(sink_.lines, LinesOf(*api_, zel_test::WholeWriteLog()));
   EXPECT_EQ(SizeOfFile(folder_.File("zeltest0.txt")), kFullWriteSize);
   EXPECT_EQ(SizeOfFile(folder_.File("zeltest1.txt")), kFullWriteSize);
 }
@@ -60,18 +56,7 @@ TEST_F(RealFolderTest, WriteTestEmptiesAndFillsBothFiles) {
 TEST_F(RealFolderTest, LimitTestRewritesEachFileFromItsStart) {
   netwrite::RunLimitTest(Wide(*api_, folder_.path() + "\\"), sink_, *api_);
 
-  std::vector<Line> expected;
-  for (int file_index = 0; file_index < 2; ++file_index) {
-    Append(expected, CreatedLines(file_index));
-    for (int block = 1; block <= netwrite::kLimitBlockCount; ++block) {
-      const std::int32_t n = block * netwrite::kLimitBlockUnit;
-      expected.push_back(
-          {Wide(*api_, "Writing block (" + std::to_string(n) + ")"), true,
-           false});
-      expected.push_back({u"Block written.", true, false});
-    }
-  }
-  EXPECT_EQ(sink_.lines, expected);
+  EXPECT_EQ(sink_.lines, LinesOf(*api_, zel_test::WholeLimitLog()));
   // Each block went to offset 0, so each file holds just the last one.
   EXPECT_EQ(SizeOfFile(folder_.File("zeltest0.txt")), 1048576);
   EXPECT_EQ(SizeOfFile(folder_.File("zeltest1.txt")), 1048576);
@@ -88,12 +73,15 @@ TEST_F(RealFolderTest, HeldTestFileIsNeitherEmptiedNorOpened) {
   netwrite::RunWriteTest(Wide(*api_, folder_.path()), sink_, *api_);
   ::CloseHandle(held);
 
-  std::vector<Line> expected = CreationFailedLines(*api_, 0, kSharingViolation);
-  Append(expected, OpenFailedLines(*api_, held_name, kSharingViolation));
-  Append(expected, CreatedLines(1));
-  Append(expected, WriteBlockLines());
-  Append(expected, SizeConsistentLines());
-  EXPECT_EQ(sink_.lines, expected);
+  const zel_test::ExpectedLog expected =
+      zel_test::ExpectedLog()
+          .NotCreated(0, ErrorText(*api_, kSharingViolation))
+          .SizeOpenFailed(held_name,
+                          netwrite::SystemMessageText(*api_, kSharingViolation))
+          .Created(1)
+          .AllWriteBlocks()
+          .SizeConsistent();
+  EXPECT_EQ(sink_.lines, LinesOf(*api_, expected));
   EXPECT_TRUE(IsTrimmedSystemText(
       netwrite::SystemMessageText(*api_, kSharingViolation)));
   EXPECT_EQ(SizeOfFile(held_name), 100);
@@ -217,15 +205,11 @@ TEST_F(RealFolderTest, SizeCheckNamesFullPathOfRelativeMissingFolder) {
 
   std::string folder(current, n);
   if (folder.back() != '\\') folder += '\\';
-  std::vector<Line> expected;
-  for (int file_index = 0; file_index < 2; ++file_index) {
-    Append(expected, CreationFailedLines(*api_, file_index, kPathNotFound));
-    Append(expected, OpenFailedLines(*api_,
-                                     folder + "missing\\zeltest" +
-                                         std::to_string(file_index) + ".txt",
-                                     kPathNotFound));
-  }
-  EXPECT_EQ(sink_.lines, expected);
+  EXPECT_EQ(
+      sink_.lines,
+      LinesOf(*api_, zel_test::MissingFolderWriteLog(
+                         folder + "missing\\", ErrorText(*api_, kPathNotFound),
+                         netwrite::SystemMessageText(*api_, kPathNotFound))));
   EXPECT_TRUE(
       IsTrimmedSystemText(netwrite::SystemMessageText(*api_, kPathNotFound)));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "netwrite/log_lines.h"
 #include "netwrite/system/file_api.h"
 #include "netwrite/write_run.h"
 #include "tests/win32/win32_test_support.h"
@@ -20,10 +21,6 @@ namespace {
 using netwrite::FileApi;
 
 constexpr std::int64_t kFullWriteSize = 10486784;  // 10 MiB and 1 KiB
-
-void Append(std::vector<Line>& to, const std::vector<Line>& lines) {
-  to.insert(to.end(), lines.begin(), lines.end());
-}
 
 class WineUncTest : public ::testing::Test {
  protected:
@@ -62,7 +59,7 @@ TEST_F(WineUncTest, WriteTestThroughUncPathReachesTheLocalFolder) {
   netwrite::RunWriteTest(api_->Widen("\\\\" + server_ + "\\share"), sink_,
                          *api_);
 
-  EXPECT_EQ(sink_.lines, CleanWriteRunLines());
+  EXPECT_EQ(sink_.lines, LinesOf(*api_, zel_test::WholeWriteLog()));
   EXPECT_EQ(SizeOfFile(ShareFolder() + "\\zeltest0.txt"), kFullWriteSize);
   EXPECT_EQ(SizeOfFile(ShareFolder() + "\\zeltest1.txt"), kFullWriteSize);
 }
@@ -75,14 +72,11 @@ TEST_F(WineUncTest, UncPathToMissingServerFailsEachStep) {
 
   netwrite::RunWriteTest(api_->Widen(folder), sink_, *api_);
 
-  std::vector<Line> expected;
-  for (int file_index = 0; file_index < 2; ++file_index) {
-    const std::string name =
-        folder + "zeltest" + std::to_string(file_index) + ".txt";
-    Append(expected, CreationFailedLines(*api_, file_index, kPathNotFound));
-    Append(expected, OpenFailedLines(*api_, name, kPathNotFound));
-  }
-  EXPECT_EQ(sink_.lines, expected);
+  EXPECT_EQ(
+      sink_.lines,
+      LinesOf(*api_, zel_test::MissingFolderWriteLog(
+                         folder, ErrorText(*api_, kPathNotFound),
+                         netwrite::SystemMessageText(*api_, kPathNotFound))));
 }
 
 }  // namespace

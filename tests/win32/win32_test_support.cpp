@@ -4,27 +4,8 @@
 #include <stdexcept>
 
 #include "netwrite/log_lines.h"
-#include "netwrite/write_run.h"
 
 namespace win32_test {
-namespace {
-
-Line Blank() { return {u"", false, false}; }
-
-std::u16string Ascii(const std::string& text) {
-  return std::u16string(text.begin(), text.end());
-}
-
-constexpr const char16_t* kCreationLines[] = {
-    u"Creating buffered test file on network drive",
-    u"Creating non-buffered test file on network drive",
-};
-
-void Append(std::vector<Line>& to, const std::vector<Line>& lines) {
-  to.insert(to.end(), lines.begin(), lines.end());
-}
-
-}  // namespace
 
 void PrintTo(const Line& line, std::ostream* out) {
   *out << (line.indented ? "[indented" : "[")
@@ -42,60 +23,18 @@ void PrintTo(const Line& line, std::ostream* out) {
   *out << '"';
 }
 
-std::vector<Line> CreatedLines(int file_index) {
-  return {Blank(),
-          {kCreationLines[file_index], false, false},
-          {u"File created.", true, false}};
-}
-
-std::vector<Line> CreationFailedLines(netwrite::FileApi& api, int file_index,
-                                      std::int32_t code) {
-  return {Blank(),
-          {kCreationLines[file_index], false, false},
-          {u"Invalid file handle returned: 4294967295", true, true},
-          ErrorLine(api, code)};
-}
-
-std::vector<Line> WriteBlockLines() {
+std::vector<Line> LinesOf(netwrite::FileApi& api,
+                          const zel_test::ExpectedLog& log) {
   std::vector<Line> lines;
-  for (const std::int32_t n : netwrite::kWriteBlockSizes) {
-    lines.push_back(
-        {u"Writing block (" + Ascii(std::to_string(n)) + u")", true, false});
-    lines.push_back({u"Block written.", true, false});
+  for (const zel_test::LogLine& line : log.lines()) {
+    lines.push_back({api.Widen(line.text), line.indented, line.error});
   }
   return lines;
 }
 
-std::vector<Line> SizeConsistentLines() {
-  return {Blank(),
-          {u"Comparing file size", false, false},
-          {u"File size is consistent.", true, false}};
-}
-
-std::vector<Line> OpenFailedLines(netwrite::FileApi& api,
-                                  const std::string& full_path,
-                                  std::int32_t code) {
-  const std::string message = "Cannot open file \"" + full_path + "\". " +
-                              netwrite::SystemMessageText(api, code);
-  return {Blank(),
-          {u"Comparing file size", false, false},
-          {api.Widen(message), true, true}};
-}
-
-std::vector<Line> CleanWriteRunLines() {
-  std::vector<Line> lines;
-  for (int file_index = 0; file_index < 2; ++file_index) {
-    Append(lines, CreatedLines(file_index));
-    Append(lines, WriteBlockLines());
-    Append(lines, SizeConsistentLines());
-  }
-  return lines;
-}
-
-Line ErrorLine(netwrite::FileApi& api, std::int32_t code) {
-  return {api.Widen(netwrite::ErrorLineText(
-              code, netwrite::SystemMessageText(api, code))),
-          true, true};
+std::string ErrorText(netwrite::FileApi& api, std::int32_t code) {
+  return "Error " + std::to_string(code) + ": " +
+         netwrite::SystemMessageText(api, code);
 }
 
 bool IsTrimmedSystemText(const std::string& text) {

@@ -1,5 +1,6 @@
 // Helpers for the tests of the Windows file layer: a sink that records the
-// log, the lines a run is expected to log, and real folders to run in.
+// log, expected logs in the layer's own text form, and real folders to run
+// in.
 #ifndef TESTS_WIN32_WIN32_TEST_SUPPORT_H_
 #define TESTS_WIN32_WIN32_TEST_SUPPORT_H_
 
@@ -11,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "netwrite/system/file_api.h"
 #include "netwrite/log_sink.h"
+#include "netwrite/system/file_api.h"
+#include "tests/support/expected_log.h"
 
 namespace win32_test {
 
@@ -36,20 +38,13 @@ class RecordingSink : public netwrite::LogSink {
   std::vector<Line> lines;
 };
 
-// The lines of one test file's turn, in the order a run logs them.
-std::vector<Line> CreatedLines(int file_index);
-std::vector<Line> CreationFailedLines(netwrite::FileApi& api, int file_index,
-                                      std::int32_t code);
-std::vector<Line> WriteBlockLines();
-std::vector<Line> SizeConsistentLines();
-std::vector<Line> OpenFailedLines(netwrite::FileApi& api,
-                                  const std::string& full_path,
-                                  std::int32_t code);
-// A whole write test in which every step went through.
-std::vector<Line> CleanWriteRunLines();
+// The lines of an expected log as the layer widens its texts (a path and a
+// system text in the system's 8-bit character set, as the layer gives them).
+std::vector<Line> LinesOf(netwrite::FileApi& api,
+                          const zel_test::ExpectedLog& log);
 
-// The error line for a code, composed from the layer's own system text.
-Line ErrorLine(netwrite::FileApi& api, std::int32_t code);
+// The error line's text for a code: the code and the layer's system text.
+std::string ErrorText(netwrite::FileApi& api, std::int32_t code);
 
 // The system text a line carries must be the trimmed form: not empty, and
 // ending in neither a blank, a control character nor a full stop.

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "gui/common/layout_rules.h"
-#include "netwrite/limit_run.h"
-#include "netwrite/write_run.h"
+#include "tests/support/expected_log.h"
 #include "tests/win32/win32_test_support.h"
 #include "tests/win32/window_process.h"
 
@@ -62,28 +61,16 @@ void SetPath(const WindowProcess& program, const std::string& path) {
                  reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-// The lines of one test file's turn of a write test whose every step went
-// through.
-std::vector<ShownLine> FileTurn(const char16_t* creation_line) {
-  std::vector<ShownLine> lines = {
-      {u"", kBlack}, {creation_line, kBlack}, {u"    File created.", kBlack}};
-  for (const std::int32_t n : netwrite::kWriteBlockSizes) {
-    lines.push_back(
-        {u"    Writing block (" + Widened(std::to_string(n)) + u")", kBlack});
-    lines.push_back({u"    Block written.", kBlack});
+// The lines an expected log shows as in the log view: an indented line
+// after four spaces, an error line red, any other black.
+std::vector<ShownLine> Shown(const zel_test::ExpectedLog& log) {
+  std::vector<ShownLine> lines;
+  for (const std::string& text : zel_test::PlainLines(log.lines())) {
+    lines.push_back({Widened(text), kBlack});
   }
-  lines.push_back({u"", kBlack});
-  lines.push_back({u"Comparing file size", kBlack});
-  lines.push_back({u"    File size is consistent.", kBlack});
-  return lines;
-}
-
-std::vector<ShownLine> CleanWriteRun() {
-  std::vector<ShownLine> lines =
-      FileTurn(u"Creating buffered test file on network drive");
-  const std::vector<ShownLine> second =
-      FileTurn(u"Creating non-buffered test file on network drive");
-  lines.insert(lines.end(), second.begin(), second.end());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (log.lines()[i].error) lines[i].colour = kRed;
+  }
   return lines;
 }
 
@@ -416,11 +403,11 @@ TEST(WindowTest, WriteTestsOnARealFolderAppendBlackLines) {
   program.ClickButton("TntButton1");
   program.ClickButton("TntButton1");
 
-  std::vector<ShownLine> expected = CleanWriteRun();
-  const std::vector<ShownLine> run = expected;
+  const std::vector<ShownLine> run = Shown(zel_test::WholeWriteLog());
+  std::vector<ShownLine> expected = run;
   expected.insert(expected.end(), run.begin(), run.end());
   EXPECT_EQ(program.ShownLines(), expected);
-  EXPECT_EQ(SizeOfFile(folder.File("zeltest1.txt")), 10486784);
+  EXPECT_EQ(SizeOfFile(folder.File("zeltest1.txt")), zel_test::kWriteTotal);
 }
 
 TEST(WindowTest, FailuresShowRedIndentedLines) {
@@ -452,22 +439,7 @@ TEST(WindowTest, LimitTestLogsEveryBlockScrollsAndFitsFourTimes) {
   program.ClickButton("TntButton3");
   EXPECT_TRUE(program.EndOfLogInView());
 
-  std::vector<ShownLine> expected;
-  for (const char16_t* creation :
-       {kFirstCreation, u"Creating non-buffered test file on network drive"}) {
-    expected.push_back({u"", kBlack});
-    expected.push_back({creation, kBlack});
-    expected.push_back({u"    File created.", kBlack});
-    for (int block = 1; block <= netwrite::kLimitBlockCount; ++block) {
-      expected.push_back(
-          {u"    Writing block (" +
-               Widened(std::to_string(block * netwrite::kLimitBlockUnit)) +
-               u")",
-           kBlack});
-      expected.push_back({u"    Block written.", kBlack});
-    }
-  }
-  EXPECT_EQ(program.ShownLines(), expected);
+  EXPECT_EQ(program.ShownLines(), Shown(zel_test::WholeLimitLog()));
   // The log holds at least four whole limit runs of both files.
   const auto limit = static_cast<long long>(
       ::SendMessageW(program.Control("mmLog"), EM_GETLIMITTEXT, 0, 0));
@@ -513,9 +485,12 @@ TEST_P(CursorTest, HourGlassDuringTheWriteTestOnly) {
   SetPath(program, folder.path());
   const HCURSOR normal = DefaultCursorOver(program);
   ASSERT_NE(normal, nullptr);
-  const int final_lines = std::string(GetParam().button) == "TntButton1"
-                              ? 33
-                              : 2 * (3 + 2 * netwrite::kLimitBlockCount) + 1;
+  // The run's whole log, and the empty line after its last line break.
+  const zel_test::ExpectedLog run =
+      std::string(GetParam().button) == "TntButton1"
+          ? zel_test::WholeWriteLog()
+          : zel_test::WholeLimitLog();
+  const int final_lines = static_cast<int>(run.lines().size()) + 1;
   const HWND log = program.Control("mmLog");
   auto line_count = [&] {
     DWORD_PTR count = 0;
@@ -576,7 +551,7 @@ TEST(WindowTest, FullLogEndsTheRunInTheErrorBoxAndTheWindowWorksOn) {
   const int length = program.LogLength();
   EXPECT_LE(length, kSmallLimit);
   EXPECT_GT(length, kSmallLimit - 40);
-  const std::vector<ShownLine> run = CleanWriteRun();
+  const std::vector<ShownLine> run = Shown(zel_test::WholeWriteLog());
   const std::vector<ShownLine> shown = program.ShownLines();
   ASSERT_LT(shown.size(), run.size());
   EXPECT_EQ(shown,

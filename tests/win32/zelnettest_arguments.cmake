@@ -9,6 +9,15 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/my folder")
 
+# The program's own words on standard error: line ends as on Linux, less
+# Wine's own diagnostics (for example on the volume of Z:\), which are not
+# the program's.
+function(program_words var)
+  string(REPLACE "\r\n" "\n" text "${${var}}")
+  string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" "/?"
   OUTPUT_VARIABLE output
@@ -26,10 +35,7 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
-string(REPLACE "\r\n" "\n" errors "${errors}")
-# Wine's own diagnostics (for example on the volume of Z:\) are not the
-# program's words.
-string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" errors "${errors}")
+program_words(errors)
 set(note "zelnettest: note: FOLDER ended in a quote, read as 'my folder' (a backslash before a closing quote keeps the quote)\n")
 if(NOT status STREQUAL "0" OR NOT errors STREQUAL note)
   message(FATAL_ERROR "a trailing quote gave ${status}:\n${errors}")
@@ -47,8 +53,7 @@ execute_process(
   OUTPUT_QUIET
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
-string(REPLACE "\r\n" "\n" errors "${errors}")
-string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" errors "${errors}")
+program_words(errors)
 set(suggestion "zelnettest: too many operands; a FOLDER with blanks must be quoted: zelnettest -q write \"my folder\\\\\"\nTry 'zelnettest --help' for more information.\n")
 if(NOT status STREQUAL "2" OR NOT errors STREQUAL suggestion)
   message(FATAL_ERROR "an unquoted folder gave ${status}:\n${errors}")
@@ -61,10 +66,7 @@ execute_process(
   OUTPUT_QUIET
   ERROR_VARIABLE errors
   RESULTS_VARIABLE statuses)
-string(REPLACE "\r\n" "\n" errors "${errors}")
-# Wine's own diagnostics (for example on the volume of Z:\) are not the
-# program's words.
-string(REGEX REPLACE "(^|\n)wine: [^\n]*\n" "\\1" errors "${errors}")
+program_words(errors)
 list(GET statuses 0 status)
 if(NOT status STREQUAL "4" OR
    NOT errors STREQUAL "zelnettest: cannot write standard output: Broken pipe\n")

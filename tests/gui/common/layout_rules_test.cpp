@@ -3,15 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
 #include "gui/common/report_rules.h"
+#include "tests/gui/common/rule_cases.h"
 
 namespace zelwindow {
 namespace {
 
 constexpr Size kDesign{361, 334};
+
+// Each case's input through the rule gives the case's output.
+template <typename Case, std::size_t kCount, typename Rule>
+void ExpectEachCase(const Case (&cases)[kCount], Rule rule) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rule(c.in), c.out);
+  }
+}
 
 struct AnchorCase {
   const char* name;
@@ -72,15 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnchorsTest, ReadAndWrittenBack) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "left,top"},
-      {"left,top,right,bottom", "left,top,right,bottom"},
-      {"right,bottom", "right,bottom"},
-      {" left , right ", "left,right"},
-      {"bottom,unknown,top", "top,bottom"}};
-  for (const auto& [text, names] : cases) {
-    EXPECT_EQ(AnchorNames(ParseAnchors(text)), names) << '"' << text << '"';
-  }
+  ExpectEachCase(rule_cases::kAnchors, [](const char* text) {
+    return AnchorNames(ParseAnchors(text));
+  });
 }
 
 TEST(ScaledTest, ByTheResolutionRoundedToNearest) {
@@ -107,31 +112,13 @@ TEST(AccessKeyTest, TheLetterAfterTheAmpersand) {
 }
 
 TEST(ReportRulesTest, ApplicationTitle) {
-  const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"ZELNetworkTest", u"Zelnetworktest"},
-      {u"/usr/bin/ZELNetworkTest", u"Zelnetworktest"},
-      {u"C:\\Tools\\ZELNetworkTest.exe", u"Zelnetworktest"},
-      {u"/opt/zel.net.exe", u"zel"},
-      {u"aBC", u"abc"},
-      {u"Z", u"Z"},
-      {u"/bin/.hidden", u""}};
-  for (const auto& [path, title] : cases) {
-    EXPECT_EQ(ApplicationTitle(path), title);
-  }
+  ExpectEachCase(rule_cases::kApplicationTitles,
+                 [](const char16_t* path) { return ApplicationTitle(path); });
 }
 
 TEST(ReportRulesTest, FullStopAfterACharacterAboveIt) {
-  const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"RichEdit line insertion error", u"RichEdit line insertion error."},
-      {u"Done.", u"Done."},
-      {u"Really!", u"Really!"},
-      {u"(x)", u"(x)"},
-      {u"a/", u"a/."},
-      {u"Error 5", u"Error 5."},
-      {u"", u""}};
-  for (const auto& [message, text] : cases) {
-    EXPECT_EQ(ReportText(message), text);
-  }
+  ExpectEachCase(rule_cases::kReportTexts,
+                 [](const char16_t* message) { return ReportText(message); });
 }
 
 }  // namespace

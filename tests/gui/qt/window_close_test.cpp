@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "tests/gui/qt/data_rows.h"
 #include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
@@ -22,10 +23,9 @@ class WindowCloseTest : public WindowFixture {
 
  private slots:
   void closingEndsTheLoop_data() {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("click on Close") << "click";
-    QTest::newRow("Alt+C") << "alt";
-    QTest::newRow("title bar or Alt+F4") << "window";
+    AddTextRows("how", {{"click on Close", "click"},
+                        {"Alt+C", "alt"},
+                        {"title bar or Alt+F4", "window"}});
   }
   void closingEndsTheLoop() {
     QFETCH(QString, how);

@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include "gui/qt/exception_report.h"
+#include "tests/gui/common/rule_cases.h"
+#include "tests/gui/qt/data_rows.h"
 #include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
@@ -85,9 +87,8 @@ class WindowErrorTest : public WindowFixture {
   }
 
   void exceptionEndsRunInErrorBox_data() {
-    QTest::addColumn<QString>("button");
-    QTest::newRow("Start test") << "TntButton1";
-    QTest::newRow("Test limit") << "TntButton3";
+    AddTextRows("button",
+                {{"Start test", "TntButton1"}, {"Test limit", "TntButton3"}});
   }
   void exceptionEndsRunInErrorBox() {
     QFETCH(QString, button);
@@ -121,53 +122,19 @@ class WindowErrorTest : public WindowFixture {
              1);
   }
 
-  void applicationTitle_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("plain name") << "ZELNetworkTest"
-                                << "Zelnetworktest";
-    QTest::newRow("Linux folder") << "/usr/bin/ZELNetworkTest"
-                                  << "Zelnetworktest";
-    QTest::newRow("Windows folder and extension")
-        << "C:\\Tools\\ZELNetworkTest.exe"
-        << "Zelnetworktest";
-    QTest::newRow("cut at the first full stop") << "/opt/zel.net.exe"
-                                                << "zel";
-    QTest::newRow("first character as it is") << "aBC"
-                                              << "abc";
-    QTest::newRow("one character") << "Z"
-                                   << "Z";
-    QTest::newRow("full stop first") << "/bin/.hidden"
-                                     << "";
-  }
+  // The Qt forms of the rules, on the rules' own cases.
+  void applicationTitle_data() { AddRuleRows(rule_cases::kApplicationTitles); }
   void applicationTitle() {
-    QFETCH(QString, path);
-    QFETCH(QString, title);
-    QCOMPARE(zelwindow::ApplicationTitle(path), title);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(zelwindow::ApplicationTitle(in), out);
   }
 
-  void reportText_data() {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("letter at the end") << "RichEdit line insertion error"
-                                       << "RichEdit line insertion error.";
-    QTest::newRow("full stop at the end") << "Done."
-                                          << "Done.";
-    QTest::newRow("code below the full stop") << "Really!"
-                                              << "Really!";
-    QTest::newRow("closing bracket, below too") << "(x)"
-                                                << "(x)";
-    QTest::newRow("slash, just above") << "a/"
-                                       << "a/.";
-    QTest::newRow("digit") << "Error 5"
-                           << "Error 5.";
-    QTest::newRow("empty") << ""
-                           << "";
-  }
+  void reportText_data() { AddRuleRows(rule_cases::kReportTexts); }
   void reportText() {
-    QFETCH(QString, message);
-    QFETCH(QString, text);
-    QCOMPARE(zelwindow::ReportText(message), text);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(zelwindow::ReportText(in), out);
   }
 };
 

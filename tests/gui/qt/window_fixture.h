@@ -1,5 +1,8 @@
-// The set-up the window tests share: before each test function a fresh
+// The set-up the Qt window's tests share: before each test function a fresh
 // window on a fake file layer, shown and active; after it, the window gone.
+// It lives with these tests alone: the Windows window's tests drive the real
+// program in a process of its own (tests/win32/window_process.h), with no
+// window object in the test to set up or a file layer to swap.
 #ifndef TESTS_GUI_QT_WINDOW_FIXTURE_H_
 #define TESTS_GUI_QT_WINDOW_FIXTURE_H_
 

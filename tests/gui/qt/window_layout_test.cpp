@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "gui/qt/form_layout.h"
+#include "tests/gui/common/rule_cases.h"
+#include "tests/gui/qt/data_rows.h"
 #include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
@@ -112,28 +114,14 @@ class WindowLayoutTest : public WindowFixture {
     QCOMPARE(label->geometry(), QRect(QPoint(16, 16), label->sizeHint()));
   }
 
-  void anchorsAreRead_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("edges");
-    QTest::newRow("none given") << ""
-                                << "left,top";
-    QTest::newRow("all four") << "left,top,right,bottom"
-                              << "left,top,right,bottom";
-    QTest::newRow("right and bottom only") << "right,bottom"
-                                           << "right,bottom";
-    QTest::newRow("blanks around names") << " left , right "
-                                         << "left,right";
-  }
+  // The Qt form of the rule, on the rule's own cases.
+  void anchorsAreRead_data() { AddRuleRows(rule_cases::kAnchors); }
   void anchorsAreRead() {
-    QFETCH(QString, text);
-    QFETCH(QString, edges);
-    const zelwindow::AnchorEdges parsed = zelwindow::ParseAnchors(text);
-    QStringList names;
-    if (parsed.left) names << "left";
-    if (parsed.top) names << "top";
-    if (parsed.right) names << "right";
-    if (parsed.bottom) names << "bottom";
-    QCOMPARE(names.join(','), edges);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(QString::fromStdString(
+                 zelwindow::AnchorNames(zelwindow::ParseAnchors(in))),
+             out);
   }
 };
 

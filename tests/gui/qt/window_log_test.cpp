@@ -7,31 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "netwrite/write_run.h"
 #include "tests/gui/qt/window_helpers.h"
+#include "tests/support/expected_log.h"
 
 namespace {
 
 const QColor kBlack(0, 0, 0);
 const QColor kRed(255, 0, 0);
-
-// The lines of one test file's turn of a write test whose every step went
-// through.
-QStringList FileTurnLines(const QString& creation_line) {
-  QStringList lines = {"", creation_line, "    File created."};
-  for (const std::int32_t n : netwrite::kWriteBlockSizes) {
-    lines << QString("    Writing block (%1)").arg(n) << "    Block written.";
-  }
-  lines << ""
-        << "Comparing file size"
-        << "    File size is consistent.";
-  return lines;
-}
-
-QStringList CleanWriteRunLines() {
-  return FileTurnLines("Creating buffered test file on network drive") +
-         FileTurnLines("Creating non-buffered test file on network drive");
-}
 
 }  // namespace
 
@@ -117,13 +99,14 @@ class WindowLogTest : public QObject {
     QTest::mouseClick(start, Qt::LeftButton);
     QTest::mouseClick(start, Qt::LeftButton);
 
+    const zel_test::Log run = zel_test::WholeWriteLog().lines();
+    zel_test::Log two_runs = run;
+    two_runs.insert(two_runs.end(), run.begin(), run.end());
     const QPlainTextEdit* log = LogView(window.get());
-    const QStringList run = CleanWriteRunLines();
-    QCOMPARE(LogLines(log), run + run + QStringList{""});
-    const auto text_lines = 2 * (run.size() - run.count(QString()));
-    QCOMPARE(TextLineColours(log), QList<QColor>(text_lines, kBlack));
+    QCOMPARE(LogLines(log), ShownLines(two_runs) + QStringList{""});
+    QCOMPARE(TextLineColours(log), ShownColours(two_runs));
     QCOMPARE(QFileInfo(folder.filePath("zeltest0.txt")).size(),
-             1024 + 1048576 + 2097152 + 3145728 + 4194304);
+             zel_test::kWriteTotal);
   }
 
   void sizeCheckOnItsOwnLogsToTheView() {
@@ -159,18 +142,18 @@ class WindowLogTest : public QObject {
 
     QTest::mouseClick(ControlNamed(window.get(), "TntButton1"), Qt::LeftButton);
 
-    QStringList first =
-        FileTurnLines("Creating buffered test file on network drive");
-    const qsizetype error_at = first.size() - 3;  // before the size check
-    first.insert(error_at, "    Error 5: Access is denied");
-    const QStringList second =
-        FileTurnLines("Creating non-buffered test file on network drive");
+    const zel_test::Log expected = zel_test::ExpectedLog()
+                                       .Created(0)
+                                       .AllWriteBlocks()
+                                       .CloseFailed("Error 5: Access is denied")
+                                       .SizeConsistent()
+                                       .Created(1)
+                                       .AllWriteBlocks()
+                                       .SizeConsistent()
+                                       .lines();
     const QPlainTextEdit* log = LogView(window.get());
-    QCOMPARE(LogLines(log), first + second + QStringList{""});
-    QList<QColor> colours(2 * (second.size() - second.count(QString())),
-                          kBlack);
-    colours.insert(error_at - 1, kRed);  // the first blank line has none
-    QCOMPARE(TextLineColours(log), colours);
+    QCOMPARE(LogLines(log), ShownLines(expected) + QStringList{""});
+    QCOMPARE(TextLineColours(log), ShownColours(expected));
   }
 
   void longRunEndsWithTheNewestLineInView() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/gui/qt/data_rows.h"
 #include "tests/gui/qt/window_fixture.h"
 #include "tests/gui/qt/window_helpers.h"
 
@@ -60,11 +61,10 @@ class WindowRunInputTest : public WindowFixture {
 
  private slots:
   void inputDuringARunStartsNothingAfterIt_data() {
-    QTest::addColumn<QString>("input");
-    QTest::newRow("click on Start test") << "click Start test";
-    QTest::newRow("click on Test limit") << "click Test limit";
-    QTest::newRow("Space on the focused Start test") << "Space";
-    QTest::newRow("the plain letter S on a button") << "S";
+    AddTextRows("input", {{"click on Start test", "click Start test"},
+                          {"click on Test limit", "click Test limit"},
+                          {"Space on the focused Start test", "Space"},
+                          {"the plain letter S on a button", "S"}});
   }
   void inputDuringARunStartsNothingAfterIt() {
     QFETCH(QString, input);

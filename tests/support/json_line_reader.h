@@ -1,17 +1,20 @@
 // A strict reader of zelnettest's JSON lines, for the tests and the fuzz
-// target: one object whose members are strings or the literals true and
-// false, as RFC 8259 has them (no raw control characters in strings,
-// valid UTF-8 only). \u escapes are read as UTF-16 units, lone surrogates
-// included, so that a line can be compared unit for unit with what was
-// logged.
-#ifndef TESTS_CLI_JSON_LINE_READER_H_
-#define TESTS_CLI_JSON_LINE_READER_H_
+// target: one object whose members are strings, numbers or the literals
+// true and false, as RFC 8259 has them (no raw control characters in
+// strings, valid UTF-8 only). \u escapes are read as UTF-16 units, lone
+// surrogates included, so that a line can be compared unit for unit with
+// what was logged.
+#ifndef TESTS_SUPPORT_JSON_LINE_READER_H_
+#define TESTS_SUPPORT_JSON_LINE_READER_H_
 
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "netwrite/system/utf16.h"
 
 namespace json_line {
 
@@ -50,10 +53,43 @@ inline std::optional<char32_t> DecodeUtf8(std::string_view in,
   return c;
 }
 
-// A member's value: a string's UTF-16 units, or the literal true or false.
+// Appends c in UTF-8: the lead byte marks how many bytes follow, each of
+// them carrying six bits.
+inline void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  const int more = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  constexpr unsigned kLead[] = {0, 0xC0, 0xE0, 0xF0};
+  out += static_cast<char>(kLead[more] | (c >> (6 * more)));
+  for (int k = more - 1; k >= 0; --k) {
+    out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+  }
+}
+
+// The bytes a logged text stands for: a unit that carries a byte of a name
+// that is no character as that byte, every other character in UTF-8 (a
+// lone surrogate of another kind as the replacement character).
+inline std::string BytesOf(std::u16string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (netwrite::IsRawByteUnit(text[i])) {
+      bytes += netwrite::RawByte(text[i]);
+    } else {
+      AppendUtf8(bytes, netwrite::NextCharacter(text, i));
+    }
+  }
+  return bytes;
+}
+
+// A member's value: a string's UTF-16 units, a number as written, or the
+// literal true or false.
 struct Value {
-  bool is_string = false;
+  enum class Kind { kString, kNumber, kFlag };
+  Kind kind = Kind::kString;
   std::u16string text;
+  std::string number;
   bool flag = false;
 };
 
@@ -104,12 +140,40 @@ class Reader {
       const std::string_view literal = flag ? "true" : "false";
       if (in_.substr(pos_, literal.size()) == literal) {
         pos_ += literal.size();
-        return Value{false, {}, flag};
+        return Value{Value::Kind::kFlag, {}, {}, flag};
       }
+    }
+    if (pos_ < in_.size() && (in_[pos_] == '-' || IsDigit(in_[pos_]))) {
+      std::optional<std::string> number = Number();
+      if (!number) return std::nullopt;
+      return Value{Value::Kind::kNumber, {}, *number, false};
     }
     std::optional<std::u16string> text = String();
     if (!text) return std::nullopt;
-    return Value{true, *text, false};
+    return Value{Value::Kind::kString, *text, {}, false};
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // A number: a minus sign if any, an integer part without leading zeros,
+  // then perhaps a fraction and an exponent.
+  std::optional<std::string> Number() {
+    const std::size_t start = pos_;
+    Take('-');
+    if (!Take('0') && !Digits()) return std::nullopt;
+    if (Take('.') && !Digits()) return std::nullopt;
+    if (Take('e') || Take('E')) {
+      if (!Take('+')) Take('-');
+      if (!Digits()) return std::nullopt;
+    }
+    return std::string(in_.substr(start, pos_ - start));
+  }
+
+  // One digit or more; whether there was one.
+  bool Digits() {
+    const std::size_t start = pos_;
+    while (pos_ < in_.size() && IsDigit(in_[pos_])) ++pos_;
+    return pos_ > start;
   }
 
   std::optional<std::u16string> String() {
@@ -131,52 +195,39 @@ class Reader {
     return std::nullopt;
   }
 
+  // The escapes besides \u: the letter after the backslash and the unit
+  // it stands for.
+  static constexpr std::pair<char, char16_t> kEscapes[] = {
+      {'"', u'"'},  {'\\', u'\\'}, {'/', u'/'},  {'b', u'\b'},
+      {'f', u'\f'}, {'n', u'\n'},  {'r', u'\r'}, {'t', u'\t'}};
+
   bool Escape(std::u16string& units) {
     if (++pos_ >= in_.size()) return false;
     const char c = in_[pos_++];
-    switch (c) {
-      case '"':
-      case '\\':
-      case '/':
-        units += static_cast<char16_t>(c);
-        return true;
-      case 'b':
-        units += u'\b';
-        return true;
-      case 'f':
-        units += u'\f';
-        return true;
-      case 'n':
-        units += u'\n';
-        return true;
-      case 'r':
-        units += u'\r';
-        return true;
-      case 't':
-        units += u'\t';
-        return true;
-      case 'u':
-        return HexUnit(units);
-      default:
-        return false;
+    if (c == 'u') return HexUnit(units);
+    for (const auto& [letter, unit] : kEscapes) {
+      if (c != letter) continue;
+      units += unit;
+      return true;
     }
+    return false;
+  }
+
+  // A hexadecimal digit's value, or -1 for any other character.
+  static int HexValue(char h) {
+    if (IsDigit(h)) return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
   }
 
   bool HexUnit(std::u16string& units) {
     if (pos_ + 4 > in_.size()) return false;
     unsigned value = 0;
     for (int k = 0; k < 4; ++k) {
-      const char h = in_[pos_++];
-      value <<= 4;
-      if (h >= '0' && h <= '9') {
-        value |= static_cast<unsigned>(h - '0');
-      } else if (h >= 'a' && h <= 'f') {
-        value |= static_cast<unsigned>(h - 'a' + 10);
-      } else if (h >= 'A' && h <= 'F') {
-        value |= static_cast<unsigned>(h - 'A' + 10);
-      } else {
-        return false;
-      }
+      const int digit = HexValue(in_[pos_++]);
+      if (digit < 0) return false;
+      value = (value << 4) | static_cast<unsigned>(digit);
     }
     units += static_cast<char16_t>(value);
     return true;
@@ -222,9 +273,12 @@ inline std::optional<Line> ReadLine(std::string_view json) {
   const auto text = members->find("text");
   const auto indented = members->find("indented");
   const auto error = members->find("error");
-  if (text == members->end() || indented == members->end() ||
-      error == members->end() || !text->second.is_string ||
-      indented->second.is_string || error->second.is_string) {
+  const auto holds = [&](auto member, Value::Kind kind) {
+    return member != members->end() && member->second.kind == kind;
+  };
+  if (!holds(text, Value::Kind::kString) ||
+      !holds(indented, Value::Kind::kFlag) ||
+      !holds(error, Value::Kind::kFlag)) {
     return std::nullopt;
   }
   return Line{text->second.text, indented->second.flag, error->second.flag};
@@ -232,4 +286,4 @@ inline std::optional<Line> ReadLine(std::string_view json) {
 
 }  // namespace json_line
 
-#endif  // TESTS_CLI_JSON_LINE_READER_H_
+#endif  // TESTS_SUPPORT_JSON_LINE_READER_H_
