@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "netwrite/enum_names.h"
 #include "netwrite/run_steps.h"
 
 namespace netwrite {
@@ -101,21 +102,9 @@ bool FileTally::whole_and_intact() const {
 }
 
 const char* VerdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kPassed:
-      return "passed";
-    case Verdict::kIntact:
-      return "intact";
-    case Verdict::kFailed:
-      return "failed";
-    case Verdict::kLost:
-      return "lost";
-    case Verdict::kUntested:
-      return "untested";
-    case Verdict::kTimedOut:
-      break;
-  }
-  return "timed_out";
+  static constexpr EnumNames<Verdict, Verdict::kTimedOut> kNames{
+      "passed", "intact", "failed", "lost", "untested", "timed_out"};
+  return kNames.Of(verdict);
 }
 
 Verdict FileVerdict(const FileTally& file, TestKind test) {
