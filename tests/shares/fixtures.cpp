@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "tests/shares/system.h"
@@ -288,6 +289,25 @@ void RemoveDavfsPidFile(pid_t daemon) {
   }
 }
 
+// Writes a configuration file that every user can read: "" when written,
+// otherwise why not.
+std::string WriteConfig(const std::string& path, const std::string& content) {
+  return WriteFile(path, content, 0644) ? ""
+                                        : ErrnoText("cannot write " + path);
+}
+
+// What a server needs before it starts: a free TCP port on 127.0.0.1
+// (`preferred` when that one is free), set in `port`, and the
+// configuration `configuration` makes for that port, written to `config`.
+// "" when both worked, otherwise why not.
+std::string PrepareServer(
+    int preferred, const std::string& config,
+    const std::function<std::string(int port)>& configuration, int& port) {
+  port = FreeLocalPort(preferred);
+  if (port < 0) return "no free TCP port on 127.0.0.1";
+  return WriteConfig(config, configuration(port));
+}
+
 }  // namespace
 
 std::string MissingPrerequisite(const std::vector<std::string>& commands) {
@@ -413,16 +433,11 @@ SambaServer::SambaServer(const std::string& folder,
     if (!problem_.empty()) return;
   }
   ::chmod((folder_ + "/private").c_str(), 0700);
-  port_ = FreeLocalPort(4455);
-  if (port_ < 0) {
-    problem_ = "no free TCP port on 127.0.0.1";
-    return;
-  }
   const std::string config = folder_ + "/smb.conf";
-  if (!WriteFile(config, SambaConfig(folder_, port_, shares), 0644)) {
-    problem_ = ErrnoText("cannot write " + config);
-    return;
-  }
+  problem_ = PrepareServer(
+      4455, config,
+      [&](int port) { return SambaConfig(folder_, port, shares); }, port_);
+  if (!problem_.empty()) return;
   const std::string output = folder_ + "/smbd.out";
   pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
                       "--debug-stdout", "-s", config},
@@ -488,16 +503,11 @@ DavServer::DavServer(const std::string& folder,
     if (problem_.empty()) problem_ = MakeFolder(Folder(location.name));
   }
   if (!problem_.empty()) return;
-  port_ = FreeLocalPort(8480);
-  if (port_ < 0) {
-    problem_ = "no free TCP port on 127.0.0.1";
-    return;
-  }
   const std::string config = folder_ + "/apache2.conf";
-  if (!WriteFile(config, ApacheConfig(folder_, port_, locations), 0644)) {
-    problem_ = ErrnoText("cannot write " + config);
-    return;
-  }
+  problem_ = PrepareServer(
+      8480, config,
+      [&](int port) { return ApacheConfig(folder_, port, locations); }, port_);
+  if (!problem_.empty()) return;
   const std::string output = folder_ + "/apache2.out";
   pid_ = SpawnServer({"apache2", "-f", config, "-DFOREGROUND"}, output);
   problem_ = AwaitListening(pid_, port_, "apache2", output);
@@ -537,10 +547,8 @@ DavfsMount::DavfsMount(const std::string& url, const std::string& folder,
     return;
   }
   const std::string config = folder + "/davfs2.conf";
-  if (!WriteFile(config, DavfsConfig(cache, delay_upload), 0644)) {
-    problem_ = ErrnoText("cannot write " + config);
-    return;
-  }
+  problem_ = WriteConfig(config, DavfsConfig(cache, delay_upload));
+  if (!problem_.empty()) return;
   const std::string output = folder + "/mount.davfs.out";
   pid_t mounter = SpawnServer(
       {"mount.davfs", "-o", "conf=" + config, url, mount_point_}, output);
