@@ -1,7 +1,8 @@
-// The words for an enum's values, as a table in the order of the values.
-// A switch that returns a word per value repeats the same case-and-return
-// shape for every enum; a table says only the words, and the count check
-// below refuses to build when the table and the enum no longer agree.
+// The words (or numbers) for an enum's values, as a table in the order of
+// the values. A switch that returns one per value repeats the same
+// case-and-return shape for every enum; a table says only what each value
+// maps to, and the count check below refuses to build when the table and
+// the enum no longer agree.
 #ifndef NETWRITE_ENUM_NAMES_H_
 #define NETWRITE_ENUM_NAMES_H_
 
@@ -10,29 +11,33 @@
 
 namespace netwrite {
 
-// One word for each value of `Enum`, whose values run from 0 to `kLast`
+// One `Value` for each value of `Enum`, whose values run from 0 to `kLast`
 // without gaps, given in that order.
-template <typename Enum, Enum kLast>
-class EnumNames {
+template <typename Enum, Enum kLast, typename Value>
+class EnumTable {
  public:
   static constexpr std::size_t kCount = static_cast<std::size_t>(kLast) + 1;
 
-  template <typename... Words>
-  constexpr explicit EnumNames(Words... words) : words_{words...} {
-    static_assert(sizeof...(Words) == kCount,
-                  "one word for each value of the enum, up to kLast");
+  template <typename... Values>
+  constexpr explicit EnumTable(Values... values) : values_{values...} {
+    static_assert(sizeof...(Values) == kCount,
+                  "one entry for each value of the enum, up to kLast");
   }
 
-  // The value's word; a value beyond kLast (one no enumerator names) gets
-  // the last word, as the fallback of the switches this replaces did.
-  constexpr const char* Of(Enum value) const {
+  // The value's entry; a value beyond kLast (one no enumerator names) gets
+  // the last entry, as the fallback of the switches this replaces did.
+  constexpr Value Of(Enum value) const {
     const auto index = static_cast<std::size_t>(value);
-    return words_[index < kCount ? index : kCount - 1];
+    return values_[index < kCount ? index : kCount - 1];
   }
 
  private:
-  std::array<const char*, kCount> words_;
+  std::array<Value, kCount> values_;
 };
+
+// The words for an enum's values.
+template <typename Enum, Enum kLast>
+using EnumNames = EnumTable<Enum, kLast, const char*>;
 
 }  // namespace netwrite
 

@@ -56,20 +56,10 @@ Verdict VerifyVerdict(const FileTally& file) {
 
 // Higher is worse.
 int Severity(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kPassed:
-    case Verdict::kIntact:
-      return 0;
-    case Verdict::kUntested:
-      return 1;
-    case Verdict::kFailed:
-      return 2;
-    case Verdict::kLost:
-      return 3;
-    case Verdict::kTimedOut:
-      break;
-  }
-  return 4;
+  // passed, intact, failed, lost, untested, timed_out
+  static constexpr EnumTable<Verdict, Verdict::kTimedOut, int> kSeverity{
+      0, 0, 2, 3, 1, 4};
+  return kSeverity.Of(verdict);
 }
 
 }  // namespace
