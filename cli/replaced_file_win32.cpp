@@ -61,11 +61,8 @@ std::string ReplacedFile::Open(const std::string& name,
 }
 
 std::string ReplacedFile::Commit(std::string_view content) {
-  int error = WriteAll(fd_, content.data(), content.size());
-  if (error == 0 && ::_commit(fd_) != 0) error = errno;
-  const int closed = CloseOutput(fd_);
+  const int error = WriteDurably(fd_, content);
   fd_ = -1;
-  if (error == 0) error = closed;
   if (error != 0) {
     Discard();
     return ErrorText(error);
