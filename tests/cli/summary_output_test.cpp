@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "cli/printer.h"
 #include "cli/run_report.h"
@@ -20,6 +21,22 @@ namespace {
 
 using netwrite_test::FakeFileApi;
 using std::chrono::nanoseconds;
+
+// The system's own codes for a full disk and for an invalid argument, which
+// the summaries' hints know.
+#ifdef _WIN32
+constexpr std::int32_t kDiskFullCode = 112;
+constexpr std::int32_t kInvalidArgumentCode = 87;
+#else
+constexpr std::int32_t kDiskFullCode = 28;
+constexpr std::int32_t kInvalidArgumentCode = 22;
+#endif
+
+// A code's digits as a summary line writes them.
+std::u16string CodeText(std::int32_t code) {
+  const std::string digits = std::to_string(code);
+  return std::u16string(digits.begin(), digits.end());
+}
 
 // The lines as the printer hands them over.
 struct StringOutput : cli::LineOutput {
@@ -439,13 +456,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A summary line carries the hint of the build's table after the code's
 // text, only for a code that has one.
 TEST(SummaryHintTest, AfterTheCodesText) {
-#ifdef _WIN32
-  constexpr std::int32_t kFull = 112;
-  const std::u16string full = u"112";
-#else
-  constexpr std::int32_t kFull = 28;
-  const std::u16string full = u"28";
-#endif
+  constexpr std::int32_t kFull = kDiskFullCode;
+  const std::u16string full = CodeText(kFull);
   netwrite::FileTally file;
   file.file_index = 1;
   file.created = true;
@@ -474,13 +486,8 @@ TEST(SummaryHintTest, AfterTheCodesText) {
 // from the events' buffer addresses and the folder's facts, blames the size;
 // the JSON says the same.
 TEST(SummaryHintTest, AlignedBuffersRefusedForTheSize) {
-#ifdef _WIN32
-  constexpr std::int32_t kInvalid = 87;
-  const std::u16string invalid = u"87";
-#else
-  constexpr std::int32_t kInvalid = 22;
-  const std::u16string invalid = u"22";
-#endif
+  constexpr std::int32_t kInvalid = kInvalidArgumentCode;
+  const std::u16string invalid = CodeText(kInvalid);
   FakeFileApi api;
   api.dio_memory_alignment = 512;
   bool unbuffered = false;
