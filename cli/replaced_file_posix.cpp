@@ -122,18 +122,9 @@ std::string ReplacedFile::Open(const std::string& name,
   return std::string();
 }
 
-std::string ReplacedFile::Commit(std::string_view content) {
-  int error = WriteDurably(fd_, content);
-  fd_ = -1;
-  if (error == 0 && std::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
-    error = errno;
-  if (error != 0) {
-    Discard();
-    return ErrorText(error);
-  }
-  KeepWhenEndedBySignal(temp_path_.c_str());
-  temp_path_.clear();
-  return std::string();
+std::string ReplacedFile::MoveOverFinal() {
+  if (std::rename(temp_path_.c_str(), final_path_.c_str()) == 0) return "";
+  return ErrorText(errno);
 }
 
 void ReplacedFile::Discard() {
