@@ -229,20 +229,28 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
       << lines[lines.size() - 3];
 }
 
-TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
+// A write test's file whose first two blocks were written in full and
+// whose 2 MiB block was cut short with no error code (a disk filling up),
+// and whose size check found another size than the full blocks'.
+netwrite::FileTally ThirdBlockCutShort() {
   netwrite::FileTally file;
-  file.file_index = 1;
   file.created = true;
-  file.blocks_tried = 5;
   file.blocks_written = 2;
-  file.largest_written = 1048576;
   file.failed_block = 2097152;
   file.failed_count = 2096128;
   file.error_code = 0;
   file.size_checked = true;
   file.expected = 1049600;
-  file.actual = 3145728;
   file.consistent = false;
+  return file;
+}
+
+TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
+  netwrite::FileTally file = ThirdBlockCutShort();
+  file.file_index = 1;
+  file.blocks_tried = 5;
+  file.largest_written = 1048576;
+  file.actual = 3145728;
   FakeFileApi api;
   EXPECT_EQ(cli::SummaryJson(file, netwrite::TestKind::kWrite,
                              u"\\\\srv\\a \"b\"", api),
@@ -531,16 +539,8 @@ TEST(SummaryHintTest, AlignedBuffersRefusedForTheSize) {
 // More bytes in the file than the blocks written in full: the summary says
 // whether they are what the failed block wrote before it stopped.
 TEST(SummaryHintTest, ExtraBytesOfABlockWrittenInPart) {
-  netwrite::FileTally file;
-  file.created = true;
-  file.blocks_written = 2;
-  file.failed_block = 2097152;
-  file.failed_count = 2096128;
-  file.error_code = 0;
-  file.size_checked = true;
-  file.expected = 1049600;
+  netwrite::FileTally file = ThirdBlockCutShort();
   file.actual = 1049600 + 2096128;
-  file.consistent = false;
   FakeFileApi api;
   const std::u16string head =
       u"Summary: zeltest0.txt (buffered): 2 of 5 blocks written in full; "
