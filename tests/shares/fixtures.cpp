@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "tests/shares/system.h"
@@ -296,18 +295,6 @@ std::string WriteConfig(const std::string& path, const std::string& content) {
                                         : ErrnoText("cannot write " + path);
 }
 
-// What a server needs before it starts: a free TCP port on 127.0.0.1
-// (`preferred` when that one is free), set in `port`, and the
-// configuration `configuration` makes for that port, written to `config`.
-// "" when both worked, otherwise why not.
-std::string PrepareServer(
-    int preferred, const std::string& config,
-    const std::function<std::string(int port)>& configuration, int& port) {
-  port = FreeLocalPort(preferred);
-  if (port < 0) return "no free TCP port on 127.0.0.1";
-  return WriteConfig(config, configuration(port));
-}
-
 }  // namespace
 
 std::string MissingPrerequisite(const std::vector<std::string>& commands) {
@@ -424,43 +411,52 @@ SectorDiskMount::~SectorDiskMount() {
   }
 }
 
+LocalServer::~LocalServer() {
+  if (running() && !Stop()) {
+    ADD_FAILURE() << name_ << " (process group " << pid_ << ") did not end";
+  }
+}
+
+bool LocalServer::Stop() {
+  if (pid_ <= 0) return true;
+  const bool ended = EndProcessGroup(pid_, SIGTERM, kStopGrace);
+  if (ended) pid_ = -1;
+  return ended;
+}
+
+std::string LocalServer::TakePort(int preferred) {
+  port_ = FreeLocalPort(preferred);
+  return port_ < 0 ? "no free TCP port on 127.0.0.1" : "";
+}
+
+std::string LocalServer::Start(const std::vector<std::string>& argv,
+                               const std::string& output) {
+  pid_ = SpawnServer(argv, output);
+  return AwaitListening(pid_, port_, name_, output);
+}
+
 SambaServer::SambaServer(const std::string& folder,
                          const std::vector<ShareFolder>& shares)
-    : folder_(folder) {
+    : LocalServer("smbd"), folder_(folder) {
   for (const char* part :
        {"state", "lock", "cache", "pid", "private", "ncalrpc"}) {
     problem_ = MakeFolder(folder_ + "/" + part);
     if (!problem_.empty()) return;
   }
   ::chmod((folder_ + "/private").c_str(), 0700);
-  const std::string config = folder_ + "/smb.conf";
-  problem_ = PrepareServer(
-      4455, config,
-      [&](int port) { return SambaConfig(folder_, port, shares); }, port_);
+  problem_ = TakePort(4455);
   if (!problem_.empty()) return;
-  const std::string output = folder_ + "/smbd.out";
-  pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
-                      "--debug-stdout", "-s", config},
-                     output);
-  problem_ = AwaitListening(pid_, port_, "smbd", output);
+  const std::string config = folder_ + "/smb.conf";
+  problem_ = WriteConfig(config, SambaConfig(folder_, port(), shares));
+  if (!problem_.empty()) return;
+  problem_ = Start({"smbd", "--foreground", "--no-process-group",
+                    "--debug-stdout", "-s", config},
+                   folder_ + "/smbd.out");
   if (!problem_.empty()) Stop();
 }
 
-SambaServer::~SambaServer() {
-  if (running() && !Stop()) {
-    ADD_FAILURE() << "smbd (process group " << pid_ << ") did not end";
-  }
-}
-
 std::string SambaServer::HostName() const {
-  return "127.0.0.1:" + std::to_string(port_);
-}
-
-bool SambaServer::Stop() {
-  if (pid_ <= 0) return true;
-  const bool ended = EndProcessGroup(pid_, SIGTERM, kStopGrace);
-  if (ended) pid_ = -1;
-  return ended;
+  return "127.0.0.1:" + std::to_string(port());
 }
 
 SmbnetfsMount::SmbnetfsMount(const std::string& folder)
@@ -497,25 +493,18 @@ SmbnetfsMount::~SmbnetfsMount() {
 
 DavServer::DavServer(const std::string& folder,
                      const std::vector<DavLocation>& locations)
-    : folder_(folder) {
+    : LocalServer("apache2"), folder_(folder) {
   problem_ = MakeFolder(folder_ + "/run");
   for (const DavLocation& location : locations) {
     if (problem_.empty()) problem_ = MakeFolder(Folder(location.name));
   }
+  if (problem_.empty()) problem_ = TakePort(8480);
   if (!problem_.empty()) return;
   const std::string config = folder_ + "/apache2.conf";
-  problem_ = PrepareServer(
-      8480, config,
-      [&](int port) { return ApacheConfig(folder_, port, locations); }, port_);
-  if (!problem_.empty()) return;
-  const std::string output = folder_ + "/apache2.out";
-  pid_ = SpawnServer({"apache2", "-f", config, "-DFOREGROUND"}, output);
-  problem_ = AwaitListening(pid_, port_, "apache2", output);
-}
-
-DavServer::~DavServer() {
-  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
-    ADD_FAILURE() << "apache2 (process group " << pid_ << ") did not end";
+  problem_ = WriteConfig(config, ApacheConfig(folder_, port(), locations));
+  if (problem_.empty()) {
+    problem_ = Start({"apache2", "-f", config, "-DFOREGROUND"},
+                     folder_ + "/apache2.out");
   }
 }
 
@@ -524,7 +513,7 @@ std::string DavServer::Folder(const std::string& location) const {
 }
 
 std::string DavServer::Url(const std::string& location) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + location + "/";
+  return "http://127.0.0.1:" + std::to_string(port()) + "/" + location + "/";
 }
 
 std::string DavServer::ErrorLog() const {
@@ -611,37 +600,26 @@ DamagingMount::~DamagingMount() {
 
 NodeExporter::NodeExporter(const std::string& textfile_folder,
                            const std::string& log_path)
-    : log_path_(log_path) {
+    : LocalServer("prometheus-node-exporter"), log_path_(log_path) {
   if (!HaveCommand("prometheus-node-exporter")) {
     problem_ =
         "prometheus-node-exporter is not installed (see "
         "scripts/debian-packages-monitoring)";
     return;
   }
-  port_ = FreeLocalPort(9100);
-  if (port_ < 0) {
-    problem_ = "no free TCP port on 127.0.0.1";
-    return;
-  }
-  const std::string address = "127.0.0.1:" + std::to_string(port_);
-  pid_ = SpawnServer(
-      {"prometheus-node-exporter", "--web.listen-address=" + address,
-       "--collector.disable-defaults", "--collector.textfile",
-       "--collector.textfile.directory=" + textfile_folder},
-      log_path_);
-  problem_ = AwaitListening(pid_, port_, "prometheus-node-exporter", log_path_);
-}
-
-NodeExporter::~NodeExporter() {
-  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
-    ADD_FAILURE() << "prometheus-node-exporter (process group " << pid_
-                  << ") did not end";
-  }
+  problem_ = TakePort(9100);
+  if (!problem_.empty()) return;
+  const std::string address = "127.0.0.1:" + std::to_string(port());
+  problem_ =
+      Start({"prometheus-node-exporter", "--web.listen-address=" + address,
+             "--collector.disable-defaults", "--collector.textfile",
+             "--collector.textfile.directory=" + textfile_folder},
+            log_path_);
 }
 
 std::string NodeExporter::Scrape() const {
   std::string problem;
-  const std::optional<std::string> body = HttpGet(port_, "/metrics", problem);
+  const std::optional<std::string> body = HttpGet(port(), "/metrics", problem);
   if (!body) {
     ADD_FAILURE() << "scraping the node exporter: " << problem << "\n"
                   << Tail(log_path_);

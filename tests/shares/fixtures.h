@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shares {
@@ -99,25 +100,47 @@ struct ShareFolder {
   std::string path;
 };
 
+// A server on a free TCP port of 127.0.0.1, started in a process group of
+// its own, so that ending it also ends the helpers and the per-connection
+// processes it forks; ended when the fixture goes.
+class LocalServer : public Fixture {
+ public:
+  int port() const { return port_; }
+  bool running() const { return pid_ > 0; }
+  // Stops the server and its helpers now; true when none is left.
+  bool Stop();
+
+ protected:
+  // `name` names the server in messages.
+  explicit LocalServer(std::string name) : name_(std::move(name)) {}
+  ~LocalServer();
+
+  // Takes a free port, `preferred` when that one is free: "" when taken,
+  // otherwise why not.
+  std::string TakePort(int preferred);
+  // Starts the server with its output going to a fresh `output` file and
+  // waits until it listens on the port: "" when it does, otherwise why not.
+  std::string Start(const std::vector<std::string>& argv,
+                    const std::string& output);
+
+ private:
+  std::string name_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+};
+
 // smbd in the foreground with a configuration of its own: loopback only,
 // guest-writable shares, every state file below `folder`.
-class SambaServer : public Fixture {
+class SambaServer : public LocalServer {
  public:
   SambaServer(const std::string& folder,
               const std::vector<ShareFolder>& shares);
-  ~SambaServer();
 
-  int port() const { return port_; }
   // "127.0.0.1:<port>", the server as both the client and UNC names give it.
   std::string HostName() const;
-  // Stops the server and its helpers now; true when none is left.
-  bool Stop();
-  bool running() const { return pid_ > 0; }
 
  private:
   std::string folder_;
-  int port_ = -1;
-  pid_t pid_ = -1;
 };
 
 // smbnetfs, the FUSE client over libsmbclient, in the foreground, which
@@ -152,11 +175,10 @@ inline constexpr std::int64_t kDavBodyLimit = 4 << 20;
 inline const std::vector<DavLocation> kDavLocations = {
     {"unlimited", 0}, {"limited", kDavBodyLimit}};
 
-class DavServer : public Fixture {
+class DavServer : public LocalServer {
  public:
   DavServer(const std::string& folder,
             const std::vector<DavLocation>& locations);
-  ~DavServer();
 
   // Where the server keeps the location's files.
   std::string Folder(const std::string& location) const;
@@ -167,8 +189,6 @@ class DavServer : public Fixture {
 
  private:
   std::string folder_;
-  int port_ = -1;
-  pid_t pid_ = -1;
 };
 
 // davfs2, the WebDAV client, mounted at <folder>/mnt with a configuration
@@ -217,11 +237,10 @@ class DamagingMount : public Fixture {
 // prometheus-node-exporter on 127.0.0.1, on a free port, with only its
 // textfile collector, serving the *.prom files of `textfile_folder` as a
 // monitored machine's exporter serves zelnettest's metrics files.
-class NodeExporter : public Fixture {
+class NodeExporter : public LocalServer {
  public:
   // Its output goes to `log_path`.
   NodeExporter(const std::string& textfile_folder, const std::string& log_path);
-  ~NodeExporter();
 
   // GET /metrics: what a Prometheus server would scrape, or "" (with a
   // test failure) when the exporter does not answer with it.
@@ -229,8 +248,6 @@ class NodeExporter : public Fixture {
 
  private:
   std::string log_path_;
-  int port_ = -1;
-  pid_t pid_ = -1;
 };
 
 // A child process that holds a file open with the exclusive lock that the
