@@ -24,8 +24,9 @@ class EnumTable {
                   "one entry for each value of the enum, up to kLast");
   }
 
-  // The value's entry; a value beyond kLast (one no enumerator names) gets
-  // the last entry, as the fallback of the switches this replaces did.
+  // The value's entry; a value beyond kLast (one no enumerator names, read
+  // from memory that was not written as the enum) gets the last entry
+  // rather than reading past the table.
   constexpr Value Of(Enum value) const {
     const auto index = static_cast<std::size_t>(value);
     return values_[index < kCount ? index : kCount - 1];

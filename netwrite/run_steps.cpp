@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "netwrite/enum_names.h"
+
 namespace netwrite {
 namespace {
 
