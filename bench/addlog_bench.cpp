@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_application.h"
 #include "bench/block_lines.h"
 #include "gui/qt/uMain.h"
 #include "netwrite/system/file_api.h"
@@ -108,11 +109,7 @@ Sample Summarise(std::vector<double> micros) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QApplication application(argc, argv);
-  netwrite::UseUserCharacterSet();
+  BenchApplication application(argc, argv);
   QStringList args = QApplication::arguments();
   const bool hidden = args.removeAll("--hidden") > 0;
   const bool bare_document = args.removeAll("--document") > 0;

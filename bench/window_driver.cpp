@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "bench/bench_application.h"
 #include "gui/qt/uMain.h"
-#include "netwrite/system/file_api.h"
 
 namespace {
 
@@ -75,11 +75,7 @@ long PeakResidentKib() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QApplication application(argc, argv);
-  netwrite::UseUserCharacterSet();
+  BenchApplication application(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() != 3 || (args[1] != "write" && args[1] != "limit")) {
     std::fputs("Usage: window_driver write|limit FOLDER\n", stderr);

@@ -2,8 +2,9 @@
 // The content is written to a new file beside it, which takes the file's
 // name once it is whole; a run that fails or is interrupted leaves the file
 // of that name as it was, and a reader of the name never sees half a file.
-// One implementation per system (replaced_file_posix.cpp,
-// replaced_file_win32.cpp).
+// What differs between the systems is in replaced_file_posix.cpp and
+// replaced_file_win32.cpp; the commit is the same on both
+// (replaced_file.cpp).
 #ifndef CLI_REPLACED_FILE_H_
 #define CLI_REPLACED_FILE_H_
 
@@ -43,6 +44,10 @@ class ReplacedFile {
   void Discard();
 
  private:
+  // Gives the new file the final name, replacing the file of that name.
+  // Returns the reason it could not, empty when it did.
+  std::string MoveOverFinal();
+
   std::string final_path_;  // where the content goes, as the system names it
   std::string temp_path_;   // the new file beside it
   int fd_ = -1;

@@ -115,23 +115,9 @@ std::string ReplacedFile::Open(netwrite::FileApi& api, const std::string& name,
   return std::string();
 }
 
-std::string ReplacedFile::Commit(std::string_view content) {
-  int error = WriteAll(fd_, content.data(), content.size());
-  // A file system that keeps writes back reports a lost one at the latest
-  // here.
-  if (error == 0 && ::fsync(fd_) != 0) error = errno;
-  const int closed = CloseOutput(fd_);
-  fd_ = -1;
-  if (error == 0) error = closed;
-  if (error == 0 && std::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
-    error = errno;
-  if (error != 0) {
-    Discard();
-    return ErrorText(error);
-  }
-  KeepWhenEndedBySignal(temp_path_.c_str());
-  temp_path_.clear();
-  return std::string();
+std::string ReplacedFile::MoveOverFinal() {
+  if (std::rename(temp_path_.c_str(), final_path_.c_str()) == 0) return "";
+  return ErrorText(errno);
 }
 
 void ReplacedFile::Discard() {

@@ -56,24 +56,12 @@ std::string ReplacedFile::Open(netwrite::FileApi& api, const std::string& name,
   return std::string();
 }
 
-std::string ReplacedFile::Commit(std::string_view content) {
-  int error = WriteAll(fd_, content.data(), content.size());
-  if (error == 0 && ::_commit(fd_) != 0) error = errno;
-  const int closed = CloseOutput(fd_);
-  fd_ = -1;
-  if (error == 0) error = closed;
-  if (error != 0) {
-    Discard();
-    return ErrorText(error);
+std::string ReplacedFile::MoveOverFinal() {
+  if (::MoveFileExA(temp_path_.c_str(), final_path_.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return "";
   }
-  if (!::MoveFileExA(temp_path_.c_str(), final_path_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const std::string reason = LastErrorText();
-    Discard();
-    return reason;
-  }
-  temp_path_.clear();
-  return std::string();
+  return LastErrorText();
 }
 
 void ReplacedFile::Discard() {

@@ -5,6 +5,7 @@
 
 #include "cli/printer.h"
 #include "cli/prometheus_text.h"
+#include "netwrite/enum_names.h"
 #include "netwrite/run_steps.h"
 
 namespace cli {
@@ -160,20 +161,10 @@ void RunFamilies(PrometheusText& text, const MetricLabels& run, Verdict verdict,
 }  // namespace
 
 int VerdictNumber(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kPassed:
-    case Verdict::kIntact:
-      return 0;
-    case Verdict::kFailed:
-      return 1;
-    case Verdict::kLost:
-      return 2;
-    case Verdict::kUntested:
-      return 3;
-    case Verdict::kTimedOut:
-      break;
-  }
-  return 4;
+  // passed, intact, failed, lost, untested, timed_out
+  static constexpr netwrite::EnumTable<Verdict, Verdict::kTimedOut, int>
+      kNumbers{0, 0, 1, 2, 3, 4};
+  return kNumbers.Of(verdict);
 }
 
 std::string RunMetrics(const netwrite::RunTally& tally, const RunEnd& end) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -31,6 +32,19 @@ int WriteAll(int fd, const char* data, std::size_t n);
 // Closes fd after its last write: 0, or the error the close reported (a
 // file on a network file system may report a lost write only then).
 int CloseOutput(int fd);
+
+// Has the system put fd's written data on its disk: 0, or the error code.
+int SyncToDisk(int fd);
+
+// Writes all of `content` to fd, has the system put it on its disk and
+// closes fd (a file system that keeps writes back reports a lost one at
+// the latest by then): 0, or the error code of the first step that failed.
+inline int WriteDurably(int fd, std::string_view content) {
+  int error = WriteAll(fd, content.data(), content.size());
+  if (error == 0) error = SyncToDisk(fd);
+  const int closed = CloseOutput(fd);
+  return error != 0 ? error : closed;
+}
 
 // The system's text for an error code of the calls above.
 std::string ErrorText(int code);

@@ -110,6 +110,8 @@ int CloseOutput(int fd) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
+int SyncToDisk(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
 std::string ErrorText(int code) { return std::strerror(code); }
 
 void HoldTerminationSignals() {

@@ -51,6 +51,8 @@ int WriteAll(int fd, const char* data, std::size_t n) {
 
 int CloseOutput(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
 
+int SyncToDisk(int fd) { return ::_commit(fd) == 0 ? 0 : errno; }
+
 std::string ErrorText(int code) { return std::strerror(code); }
 
 // Ctrl-C ends a console program at once, as before; there is no signal to

@@ -5,6 +5,7 @@
 
 #include "cli/json_fields.h"
 #include "cli/summary_format.h"
+#include "netwrite/enum_names.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/verify_log.h"
@@ -28,23 +29,17 @@ std::u16string RunIdWords(std::uint64_t run_id) {
 
 // What a kind of bad unit means, for a reader who has not met the word.
 std::u16string KindMeaning(netwrite::UnitKind kind) {
-  switch (kind) {
-    case netwrite::UnitKind::kZeroed:
-      return u"zeros in place of the data";
-    case netwrite::UnitKind::kMissing:
-      return u"the file ends before it";
-    case netwrite::UnitKind::kStale:
-      return u"old data of another run";
-    case netwrite::UnitKind::kMisplaced:
-      return u"data of this run meant for another place";
-    case netwrite::UnitKind::kForeign:
-      return u"other data";
-    case netwrite::UnitKind::kOverwritten:
-      return u"data of a run that started later";
-    default:
-      break;
-  }
-  return std::u16string();
+  static constexpr netwrite::EnumTable<netwrite::UnitKind,
+                                       netwrite::UnitKind::kForeign,
+                                       const char16_t*>
+      kMeanings{u"",  // intact: nothing to explain
+                u"zeros in place of the data",
+                u"the file ends before it",
+                u"old data of another run",
+                u"data of this run meant for another place",
+                u"data of a run that started later",
+                u"other data"};
+  return kMeanings.Of(kind);
 }
 
 // A share of a whole in per cent with one decimal, never rounded up to a

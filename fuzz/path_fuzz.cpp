@@ -13,25 +13,18 @@ namespace {
 
 using zel_fuzz::Check;
 
-// A field as the kernel writes it into /proc/self/mountinfo.
+// A field as the kernel writes it into /proc/self/mountinfo: a blank, a
+// tab, a line end and a backslash as a backslash and three octal digits.
 std::string KernelEscaped(const std::string& field) {
   std::string out;
   for (const char c : field) {
-    switch (c) {
-      case ' ':
-        out += "\\040";
-        break;
-      case '\t':
-        out += "\\011";
-        break;
-      case '\n':
-        out += "\\012";
-        break;
-      case '\\':
-        out += "\\134";
-        break;
-      default:
-        out += c;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>('0' + ((c >> 6) & 7));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
+    } else {
+      out += c;
     }
   }
   return out;

@@ -3,13 +3,10 @@
 namespace netwrite {
 
 void LimitRun::Run(std::u16string_view path_text) {
-  listener_.OnEvent(
-      RunStarted{TestKind::kLimit, 0, SystemClockNow(), buffers_});
-  const std::string network_path = NetworkPath(api_, path_text);
-  for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
-    RunFile(network_path, file_index);
-  }
-  listener_.OnEvent(RunEnded{SystemClockNow()});
+  RunEachTestFile(TestKind::kLimit, path_text,
+                  [this](const std::string& network_path, int file_index) {
+                    RunFile(network_path, file_index);
+                  });
 }
 
 void LimitRun::RunFile(const std::string& network_path, int file_index) {

@@ -4,15 +4,11 @@
 #define NETWRITE_LIMIT_RUN_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "netwrite/log_lines.h"
+#include "netwrite/block_run.h"
 #include "netwrite/log_sink.h"
-#include "netwrite/run_events.h"
-#include "netwrite/run_steps.h"
 #include "netwrite/system/file_api.h"
 
 namespace netwrite {
@@ -20,16 +16,9 @@ namespace netwrite {
 inline constexpr std::int32_t kLimitBlockUnit = 512;
 inline constexpr std::int32_t kLimitBlockCount = 2048;  // up to 1 MiB
 
-class LimitRun {
+class LimitRun : public BlockRun {
  public:
-  // Reports every step to the listener; writes from buffers of the kind
-  // given.
-  LimitRun(RunListener& listener, FileApi& api,
-           BlockBuffers buffers = BlockBuffers::kHeap)
-      : api_(api), listener_(listener), buffers_(buffers) {}
-  // Logs every step on the sink as the log's lines.
-  LimitRun(LogSink& sink, FileApi& api)
-      : LimitRun(std::make_unique<LogRenderer>(sink, api), api) {}
+  using BlockRun::BlockRun;
 
   // The whole run for the folder typed into the path field. A file's block
   // loop ends at its first failed block; everything else goes on. An
@@ -44,13 +33,6 @@ class LimitRun {
  private:
   void RunFile(const std::string& network_path, int file_index);
 
-  LimitRun(std::unique_ptr<LogRenderer> renderer, FileApi& api)
-      : api_(api), renderer_(std::move(renderer)), listener_(*renderer_) {}
-
-  FileApi& api_;
-  std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
-  RunListener& listener_;
-  BlockBuffers buffers_ = BlockBuffers::kHeap;
   // The current test file's handle, and its buffers' alignment (0: heap).
   FileHandle handle_ = kInvalidHandle;
   std::uint32_t buffer_alignment_ = 0;

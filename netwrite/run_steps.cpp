@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "netwrite/enum_names.h"
+
 namespace netwrite {
 namespace {
 
@@ -41,15 +43,9 @@ BlockEnd TimedWrite(FileApi& api, FileHandle handle, const std::byte* buffer,
 }  // namespace
 
 const char* TestName(TestKind test) {
-  switch (test) {
-    case TestKind::kWrite:
-      return "write";
-    case TestKind::kLimit:
-      return "limit";
-    case TestKind::kVerify:
-      break;
-  }
-  return "verify";
+  static constexpr EnumNames<TestKind, TestKind::kVerify> kNames{
+      "write", "limit", "verify"};
+  return kNames.Of(test);
 }
 
 std::string NetworkPath(FileApi& api, std::u16string_view path_text) {

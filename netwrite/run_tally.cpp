@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "netwrite/enum_names.h"
 #include "netwrite/run_steps.h"
 
 namespace netwrite {
@@ -55,20 +56,10 @@ Verdict VerifyVerdict(const FileTally& file) {
 
 // Higher is worse.
 int Severity(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kPassed:
-    case Verdict::kIntact:
-      return 0;
-    case Verdict::kUntested:
-      return 1;
-    case Verdict::kFailed:
-      return 2;
-    case Verdict::kLost:
-      return 3;
-    case Verdict::kTimedOut:
-      break;
-  }
-  return 4;
+  // passed, intact, failed, lost, untested, timed_out
+  static constexpr EnumTable<Verdict, Verdict::kTimedOut, int> kSeverity{
+      0, 0, 2, 3, 1, 4};
+  return kSeverity.Of(verdict);
 }
 
 }  // namespace
@@ -101,21 +92,9 @@ bool FileTally::whole_and_intact() const {
 }
 
 const char* VerdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kPassed:
-      return "passed";
-    case Verdict::kIntact:
-      return "intact";
-    case Verdict::kFailed:
-      return "failed";
-    case Verdict::kLost:
-      return "lost";
-    case Verdict::kUntested:
-      return "untested";
-    case Verdict::kTimedOut:
-      break;
-  }
-  return "timed_out";
+  static constexpr EnumNames<Verdict, Verdict::kTimedOut> kNames{
+      "passed", "intact", "failed", "lost", "untested", "timed_out"};
+  return kNames.Of(verdict);
 }
 
 Verdict FileVerdict(const FileTally& file, TestKind test) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "netwrite/enum_names.h"
+
 namespace netwrite {
 namespace {
 
@@ -108,23 +110,10 @@ UnitKind KindOfStampedUnit(const UnitStamp& expected, const UnitStamp& found) {
 }  // namespace
 
 std::string_view UnitKindName(UnitKind kind) {
-  switch (kind) {
-    case UnitKind::kIntact:
-      return "intact";
-    case UnitKind::kZeroed:
-      return "zeroed";
-    case UnitKind::kMissing:
-      return "missing";
-    case UnitKind::kStale:
-      return "stale";
-    case UnitKind::kMisplaced:
-      return "misplaced";
-    case UnitKind::kOverwritten:
-      return "overwritten";
-    case UnitKind::kForeign:
-      break;
-  }
-  return "foreign";
+  static constexpr EnumNames<UnitKind, UnitKind::kForeign> kNames{
+      "intact",    "zeroed",      "missing", "stale",
+      "misplaced", "overwritten", "foreign"};
+  return kNames.Of(kind);
 }
 
 std::uint64_t NewRunId() {

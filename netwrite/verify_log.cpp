@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "netwrite/enum_names.h"
 #include "netwrite/log_lines.h"
 
 namespace netwrite {
@@ -35,15 +36,9 @@ std::string DurationText(std::chrono::milliseconds duration) {
 }
 
 const char* ClientCacheWords(ClientCache cache) {
-  switch (cache) {
-    case ClientCache::kFuseClient:
-      return "on a FUSE file system";
-    case ClientCache::kWine:
-      return "under Wine";
-    case ClientCache::kNone:
-      break;
-  }
-  return "here";
+  static constexpr EnumNames<ClientCache, ClientCache::kWine> kWords{
+      "here", "on a FUSE file system", "under Wine"};
+  return kWords.Of(cache);
 }
 
 void LogRenderer::Render(const RunStarted& event) {

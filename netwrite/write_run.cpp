@@ -42,13 +42,10 @@ SizeCheck MeasureSize(FileApi& api, const std::string& file_name,
 }  // namespace
 
 void WriteRun::Run(std::u16string_view path_text) {
-  listener_.OnEvent(
-      RunStarted{TestKind::kWrite, 0, SystemClockNow(), buffers_});
-  const std::string network_path = NetworkPath(api_, path_text);
-  for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
-    RunFile(network_path, file_index);
-  }
-  listener_.OnEvent(RunEnded{SystemClockNow()});
+  RunEachTestFile(TestKind::kWrite, path_text,
+                  [this](const std::string& network_path, int file_index) {
+                    RunFile(network_path, file_index);
+                  });
 }
 
 void WriteRun::RunFile(const std::string& network_path, int file_index) {

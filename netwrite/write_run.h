@@ -5,14 +5,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "netwrite/log_lines.h"
+#include "netwrite/block_run.h"
 #include "netwrite/log_sink.h"
-#include "netwrite/run_events.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/system/file_api.h"
 
@@ -29,16 +26,9 @@ struct TestFileState {
   std::uint32_t buffer_alignment = 0;  // 0: heap buffers
 };
 
-class WriteRun {
+class WriteRun : public BlockRun {
  public:
-  // Reports every step to the listener; writes from buffers of the kind
-  // given.
-  WriteRun(RunListener& listener, FileApi& api,
-           BlockBuffers buffers = BlockBuffers::kHeap)
-      : api_(api), listener_(listener), buffers_(buffers) {}
-  // Logs every step on the sink as the log's lines.
-  WriteRun(LogSink& sink, FileApi& api)
-      : WriteRun(std::make_unique<LogRenderer>(sink, api), api) {}
+  using BlockRun::BlockRun;
 
   // The whole run for the folder typed into the path field. Every failure
   // of a file operation is logged and the run goes on; an exception that
@@ -59,13 +49,6 @@ class WriteRun {
  private:
   void RunFile(const std::string& network_path, int file_index);
 
-  WriteRun(std::unique_ptr<LogRenderer> renderer, FileApi& api)
-      : api_(api), renderer_(std::move(renderer)), listener_(*renderer_) {}
-
-  FileApi& api_;
-  std::unique_ptr<LogRenderer> renderer_;  // only when built on a sink
-  RunListener& listener_;
-  BlockBuffers buffers_ = BlockBuffers::kHeap;
   TestFileState state_;
 };
 

@@ -11,17 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/linux}"
 # shellcheck source=share_session.sh
 source "$root/tools/share_session.sh"
-cmake --build "$build" --target zelnettest serve_share >/dev/null
+open_share_session "$build" zelnettest
 zelnettest="$build/cli/zelnettest"
-
-work="$(mktemp -d)"
-cleanup() {
-  stop_share
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_share "$build" "$work"
 unc="$share_unc"
 
 echo "\$ zelnettest --plot docs/limit-plot.svg limit '$unc' | tail -n 4"

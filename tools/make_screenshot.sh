@@ -9,18 +9,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/linux}"
 # shellcheck source=share_session.sh
 source "$root/tools/share_session.sh"
-cmake --build "$build" --target window_screen_driver serve_share >/dev/null
-
-work="$(mktemp -d)"
 xvfb_pid=""
-cleanup() {
+session_cleanup() {
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  stop_share
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-start_share "$build" "$work"
+open_share_session "$build" window_screen_driver
 unc="$share_unc"
 
 Xvfb -displayfd 4 -screen 0 1024x768x24 -dpi 96 -nolisten tcp \

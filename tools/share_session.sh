@@ -5,6 +5,12 @@
 #                                    share_client_pid (the smbnetfs process)
 #                                    and share_backing (the server's folder)
 #   stop_share                       takes it down (safe to call twice)
+#   open_share_session BUILD_DIR TARGET...
+#                                    builds the targets and serve_share,
+#                                    makes a work folder ($work) and serves
+#                                    the share in it until the script exits;
+#                                    then runs the script's own
+#                                    session_cleanup first, if it has one
 share_pid=""
 
 start_share() {
@@ -28,6 +34,21 @@ start_share() {
   share_unc="$(sed -n 2p "$work/share")"
   share_client_pid="$(sed -n 3p "$work/share")"
   share_backing="$(sed -n 4p "$work/share")"
+}
+
+open_share_session() {
+  local build="$1"
+  shift
+  cmake --build "$build" --target "$@" serve_share >/dev/null
+  work="$(mktemp -d)"
+  trap close_share_session EXIT
+  start_share "$build" "$work"
+}
+
+close_share_session() {
+  if declare -F session_cleanup >/dev/null; then session_cleanup; fi
+  stop_share
+  rm -rf "$work"
 }
 
 stop_share() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,20 +168,15 @@ TEST(RunMetricsTest, TimeoutMarksTheFileItCutShort) {
         cli::RunMetrics(TallyOf(c.events), EndOf(TestKind::kLimit, true, 5));
     const std::string prefix =
         "zelnettest_verdict{test=\"limit\",folder=\"\\\\\\\\srv\\\\share\",";
-    EXPECT_NE(text.find(prefix +
-                        "file=\"zeltest0.txt\",buffered=\"true\","
-                        "verdict=\"" +
-                        std::string(c.file0) + "\"}"),
-              std::string::npos)
-        << c.name << "\n"
-        << text;
-    EXPECT_NE(text.find(prefix +
-                        "file=\"zeltest1.txt\",buffered=\"false\","
-                        "verdict=\"" +
-                        std::string(c.file1) + "\"}"),
-              std::string::npos)
-        << c.name << "\n"
-        << text;
+    const std::pair<const char*, std::string> files[] = {
+        {"file=\"zeltest0.txt\",buffered=\"true\",", c.file0},
+        {"file=\"zeltest1.txt\",buffered=\"false\",", c.file1}};
+    for (const auto& [labels, verdict] : files) {
+      EXPECT_NE(text.find(prefix + labels + "verdict=\"" + verdict + "\"}"),
+                std::string::npos)
+          << c.name << "\n"
+          << text;
+    }
     EXPECT_NE(
         text.find("zelnettest_run_verdict{test=\"limit\",folder=\"\\\\\\\\"
                   "srv\\\\share\",verdict=\"timed_out\"} 4\n"),

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "cli/printer.h"
 #include "cli/run_report.h"
@@ -20,6 +21,22 @@ namespace {
 
 using netwrite_test::FakeFileApi;
 using std::chrono::nanoseconds;
+
+// The system's own codes for a full disk and for an invalid argument, which
+// the summaries' hints know.
+#ifdef _WIN32
+constexpr std::int32_t kDiskFullCode = 112;
+constexpr std::int32_t kInvalidArgumentCode = 87;
+#else
+constexpr std::int32_t kDiskFullCode = 28;
+constexpr std::int32_t kInvalidArgumentCode = 22;
+#endif
+
+// A code's digits as a summary line writes them.
+std::u16string CodeText(std::int32_t code) {
+  const std::string digits = std::to_string(code);
+  return std::u16string(digits.begin(), digits.end());
+}
 
 // The lines as the printer hands them over.
 struct StringOutput : cli::LineOutput {
@@ -212,20 +229,28 @@ TEST(ReportTest, FailedCloseIsAnErrorLineAndInTheSummary) {
       << lines[lines.size() - 3];
 }
 
-TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
+// A write test's file whose first two blocks were written in full and
+// whose 2 MiB block was cut short with no error code (a disk filling up),
+// and whose size check found another size than the full blocks'.
+netwrite::FileTally ThirdBlockCutShort() {
   netwrite::FileTally file;
-  file.file_index = 1;
   file.created = true;
-  file.blocks_tried = 5;
   file.blocks_written = 2;
-  file.largest_written = 1048576;
   file.failed_block = 2097152;
   file.failed_count = 2096128;
   file.error_code = 0;
   file.size_checked = true;
   file.expected = 1049600;
-  file.actual = 3145728;
   file.consistent = false;
+  return file;
+}
+
+TEST(SummaryJsonTest, NamedFieldsOfAFailedBlockAndTheSizeCheck) {
+  netwrite::FileTally file = ThirdBlockCutShort();
+  file.file_index = 1;
+  file.blocks_tried = 5;
+  file.largest_written = 1048576;
+  file.actual = 3145728;
   FakeFileApi api;
   EXPECT_EQ(cli::SummaryJson(file, netwrite::TestKind::kWrite,
                              u"\\\\srv\\a \"b\"", api),
@@ -439,13 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A summary line carries the hint of the build's table after the code's
 // text, only for a code that has one.
 TEST(SummaryHintTest, AfterTheCodesText) {
-#ifdef _WIN32
-  constexpr std::int32_t kFull = 112;
-  const std::u16string full = u"112";
-#else
-  constexpr std::int32_t kFull = 28;
-  const std::u16string full = u"28";
-#endif
+  constexpr std::int32_t kFull = kDiskFullCode;
+  const std::u16string full = CodeText(kFull);
   netwrite::FileTally file;
   file.file_index = 1;
   file.created = true;
@@ -474,13 +494,8 @@ TEST(SummaryHintTest, AfterTheCodesText) {
 // from the events' buffer addresses and the folder's facts, blames the size;
 // the JSON says the same.
 TEST(SummaryHintTest, AlignedBuffersRefusedForTheSize) {
-#ifdef _WIN32
-  constexpr std::int32_t kInvalid = 87;
-  const std::u16string invalid = u"87";
-#else
-  constexpr std::int32_t kInvalid = 22;
-  const std::u16string invalid = u"22";
-#endif
+  constexpr std::int32_t kInvalid = kInvalidArgumentCode;
+  const std::u16string invalid = CodeText(kInvalid);
   FakeFileApi api;
   api.dio_memory_alignment = 512;
   bool unbuffered = false;
@@ -524,16 +539,8 @@ TEST(SummaryHintTest, AlignedBuffersRefusedForTheSize) {
 // More bytes in the file than the blocks written in full: the summary says
 // whether they are what the failed block wrote before it stopped.
 TEST(SummaryHintTest, ExtraBytesOfABlockWrittenInPart) {
-  netwrite::FileTally file;
-  file.created = true;
-  file.blocks_written = 2;
-  file.failed_block = 2097152;
-  file.failed_count = 2096128;
-  file.error_code = 0;
-  file.size_checked = true;
-  file.expected = 1049600;
+  netwrite::FileTally file = ThirdBlockCutShort();
   file.actual = 1049600 + 2096128;
-  file.consistent = false;
   FakeFileApi api;
   const std::u16string head =
       u"Summary: zeltest0.txt (buffered): 2 of 5 blocks written in full; "

@@ -34,11 +34,18 @@ FileTally Intact(int index) {
   return file;
 }
 
+// The read-back found `units` bad pieces, the first at `first_offset` and
+// of the kind given.
+void FindBad(FileTally& file, std::int64_t units, std::int64_t first_offset,
+             UnitKind kind) {
+  file.finding.bad_units = units;
+  file.finding.first_bad_offset = first_offset;
+  file.finding.bad_kind = kind;
+}
+
 FileTally ZeroedAndCloseFailed() {
   FileTally file = Intact(1);
-  file.finding.bad_units = 2048;
-  file.finding.first_bad_offset = 61440;
-  file.finding.bad_kind = UnitKind::kZeroed;
+  FindBad(file, 2048, 61440, UnitKind::kZeroed);
   file.close_error = 5;
   return file;
 }
@@ -56,9 +63,8 @@ FileTally CutShort(std::int32_t block, std::int64_t accepted, std::int32_t code,
   file.buffer_alignment = 4096;
   file.error_code = code;
   file.accepted = accepted;
-  file.finding.bad_units = kPieces - accepted / 512 + lost;
-  file.finding.first_bad_offset = lost > 0 ? 0 : accepted;
-  file.finding.bad_kind = lost > 0 ? UnitKind::kStale : UnitKind::kMissing;
+  FindBad(file, kPieces - accepted / 512 + lost, lost > 0 ? 0 : accepted,
+          lost > 0 ? UnitKind::kStale : UnitKind::kMissing);
   return file;
 }
 
@@ -109,9 +115,7 @@ FileTally ZeroedAndLonger() {
 // Another run, started later, emptied the file and wrote its own units.
 FileTally Overwritten() {
   FileTally file = Intact(1);
-  file.finding.bad_units = 20482;
-  file.finding.first_bad_offset = 8;
-  file.finding.bad_kind = UnitKind::kOverwritten;
+  FindBad(file, 20482, 8, UnitKind::kOverwritten);
   file.finding.overwritten_by = 0x0123456789ABCDEFu;
   return file;
 }
@@ -124,9 +128,7 @@ FileTally CutShortWithoutACode() {
   file.failed_count = 1043456;
   file.accepted = 2093056;
   file.error_code = 0;
-  file.finding.bad_units = 16394;
-  file.finding.first_bad_offset = 2093056;
-  file.finding.bad_kind = UnitKind::kMissing;
+  FindBad(file, 16394, 2093056, UnitKind::kMissing);
   return file;
 }
 

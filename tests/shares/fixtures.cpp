@@ -288,6 +288,13 @@ void RemoveDavfsPidFile(pid_t daemon) {
   }
 }
 
+// Writes a configuration file that every user can read: "" when written,
+// otherwise why not.
+std::string WriteConfig(const std::string& path, const std::string& content) {
+  return WriteFile(path, content, 0644) ? ""
+                                        : ErrnoText("cannot write " + path);
+}
+
 }  // namespace
 
 std::string MissingPrerequisite(const std::vector<std::string>& commands) {
@@ -404,48 +411,52 @@ SectorDiskMount::~SectorDiskMount() {
   }
 }
 
+LocalServer::~LocalServer() {
+  if (running() && !Stop()) {
+    ADD_FAILURE() << name_ << " (process group " << pid_ << ") did not end";
+  }
+}
+
+bool LocalServer::Stop() {
+  if (pid_ <= 0) return true;
+  const bool ended = EndProcessGroup(pid_, SIGTERM, kStopGrace);
+  if (ended) pid_ = -1;
+  return ended;
+}
+
+std::string LocalServer::TakePort(int preferred) {
+  port_ = FreeLocalPort(preferred);
+  return port_ < 0 ? "no free TCP port on 127.0.0.1" : "";
+}
+
+std::string LocalServer::Start(const std::vector<std::string>& argv,
+                               const std::string& output) {
+  pid_ = SpawnServer(argv, output);
+  return AwaitListening(pid_, port_, name_, output);
+}
+
 SambaServer::SambaServer(const std::string& folder,
                          const std::vector<ShareFolder>& shares)
-    : folder_(folder) {
+    : LocalServer("smbd"), folder_(folder) {
   for (const char* part :
        {"state", "lock", "cache", "pid", "private", "ncalrpc"}) {
     problem_ = MakeFolder(folder_ + "/" + part);
     if (!problem_.empty()) return;
   }
   ::chmod((folder_ + "/private").c_str(), 0700);
-  port_ = FreeLocalPort(4455);
-  if (port_ < 0) {
-    problem_ = "no free TCP port on 127.0.0.1";
-    return;
-  }
+  problem_ = TakePort(4455);
+  if (!problem_.empty()) return;
   const std::string config = folder_ + "/smb.conf";
-  if (!WriteFile(config, SambaConfig(folder_, port_, shares), 0644)) {
-    problem_ = ErrnoText("cannot write " + config);
-    return;
-  }
-  const std::string output = folder_ + "/smbd.out";
-  pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
-                      "--debug-stdout", "-s", config},
-                     output);
-  problem_ = AwaitListening(pid_, port_, "smbd", output);
+  problem_ = WriteConfig(config, SambaConfig(folder_, port(), shares));
+  if (!problem_.empty()) return;
+  problem_ = Start({"smbd", "--foreground", "--no-process-group",
+                    "--debug-stdout", "-s", config},
+                   folder_ + "/smbd.out");
   if (!problem_.empty()) Stop();
 }
 
-SambaServer::~SambaServer() {
-  if (running() && !Stop()) {
-    ADD_FAILURE() << "smbd (process group " << pid_ << ") did not end";
-  }
-}
-
 std::string SambaServer::HostName() const {
-  return "127.0.0.1:" + std::to_string(port_);
-}
-
-bool SambaServer::Stop() {
-  if (pid_ <= 0) return true;
-  const bool ended = EndProcessGroup(pid_, SIGTERM, kStopGrace);
-  if (ended) pid_ = -1;
-  return ended;
+  return "127.0.0.1:" + std::to_string(port());
 }
 
 SmbnetfsMount::SmbnetfsMount(const std::string& folder)
@@ -482,30 +493,18 @@ SmbnetfsMount::~SmbnetfsMount() {
 
 DavServer::DavServer(const std::string& folder,
                      const std::vector<DavLocation>& locations)
-    : folder_(folder) {
+    : LocalServer("apache2"), folder_(folder) {
   problem_ = MakeFolder(folder_ + "/run");
   for (const DavLocation& location : locations) {
     if (problem_.empty()) problem_ = MakeFolder(Folder(location.name));
   }
+  if (problem_.empty()) problem_ = TakePort(8480);
   if (!problem_.empty()) return;
-  port_ = FreeLocalPort(8480);
-  if (port_ < 0) {
-    problem_ = "no free TCP port on 127.0.0.1";
-    return;
-  }
   const std::string config = folder_ + "/apache2.conf";
-  if (!WriteFile(config, ApacheConfig(folder_, port_, locations), 0644)) {
-    problem_ = ErrnoText("cannot write " + config);
-    return;
-  }
-  const std::string output = folder_ + "/apache2.out";
-  pid_ = SpawnServer({"apache2", "-f", config, "-DFOREGROUND"}, output);
-  problem_ = AwaitListening(pid_, port_, "apache2", output);
-}
-
-DavServer::~DavServer() {
-  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
-    ADD_FAILURE() << "apache2 (process group " << pid_ << ") did not end";
+  problem_ = WriteConfig(config, ApacheConfig(folder_, port(), locations));
+  if (problem_.empty()) {
+    problem_ = Start({"apache2", "-f", config, "-DFOREGROUND"},
+                     folder_ + "/apache2.out");
   }
 }
 
@@ -514,7 +513,7 @@ std::string DavServer::Folder(const std::string& location) const {
 }
 
 std::string DavServer::Url(const std::string& location) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + location + "/";
+  return "http://127.0.0.1:" + std::to_string(port()) + "/" + location + "/";
 }
 
 std::string DavServer::ErrorLog() const {
@@ -537,10 +536,8 @@ DavfsMount::DavfsMount(const std::string& url, const std::string& folder,
     return;
   }
   const std::string config = folder + "/davfs2.conf";
-  if (!WriteFile(config, DavfsConfig(cache, delay_upload), 0644)) {
-    problem_ = ErrnoText("cannot write " + config);
-    return;
-  }
+  problem_ = WriteConfig(config, DavfsConfig(cache, delay_upload));
+  if (!problem_.empty()) return;
   const std::string output = folder + "/mount.davfs.out";
   pid_t mounter = SpawnServer(
       {"mount.davfs", "-o", "conf=" + config, url, mount_point_}, output);
@@ -603,37 +600,26 @@ DamagingMount::~DamagingMount() {
 
 NodeExporter::NodeExporter(const std::string& textfile_folder,
                            const std::string& log_path)
-    : log_path_(log_path) {
+    : LocalServer("prometheus-node-exporter"), log_path_(log_path) {
   if (!HaveCommand("prometheus-node-exporter")) {
     problem_ =
         "prometheus-node-exporter is not installed (see "
         "scripts/debian-packages-monitoring)";
     return;
   }
-  port_ = FreeLocalPort(9100);
-  if (port_ < 0) {
-    problem_ = "no free TCP port on 127.0.0.1";
-    return;
-  }
-  const std::string address = "127.0.0.1:" + std::to_string(port_);
-  pid_ = SpawnServer(
-      {"prometheus-node-exporter", "--web.listen-address=" + address,
-       "--collector.disable-defaults", "--collector.textfile",
-       "--collector.textfile.directory=" + textfile_folder},
-      log_path_);
-  problem_ = AwaitListening(pid_, port_, "prometheus-node-exporter", log_path_);
-}
-
-NodeExporter::~NodeExporter() {
-  if (pid_ > 0 && !EndProcessGroup(pid_, SIGTERM, kStopGrace)) {
-    ADD_FAILURE() << "prometheus-node-exporter (process group " << pid_
-                  << ") did not end";
-  }
+  problem_ = TakePort(9100);
+  if (!problem_.empty()) return;
+  const std::string address = "127.0.0.1:" + std::to_string(port());
+  problem_ =
+      Start({"prometheus-node-exporter", "--web.listen-address=" + address,
+             "--collector.disable-defaults", "--collector.textfile",
+             "--collector.textfile.directory=" + textfile_folder},
+            log_path_);
 }
 
 std::string NodeExporter::Scrape() const {
   std::string problem;
-  const std::optional<std::string> body = HttpGet(port_, "/metrics", problem);
+  const std::optional<std::string> body = HttpGet(port(), "/metrics", problem);
   if (!body) {
     ADD_FAILURE() << "scraping the node exporter: " << problem << "\n"
                   << Tail(log_path_);

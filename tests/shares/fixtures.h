@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shares {
@@ -16,41 +17,51 @@ namespace shares {
 // Why this machine cannot run the share tests at all, or "" when it can.
 std::string MissingPrerequisite(const std::vector<std::string>& commands);
 
+// What every fixture below shares: it owns what it set up, so it cannot be
+// copied, and problem() says why this machine could not set it up, or ""
+// when it could.
+class Fixture {
+ public:
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+
+  const std::string& problem() const { return problem_; }
+
+ protected:
+  Fixture() = default;
+  ~Fixture() = default;
+
+  // Set by the fixture's constructor at the first step that fails.
+  std::string problem_;
+};
+
 // A fresh folder below the run's scratch root (ZEL_SHARES_SCRATCH, set by
 // CTest, so that the leftover check knows where to look), removed with
 // everything in it unless something is still mounted inside.
-class Scratch {
+class Scratch : public Fixture {
  public:
   Scratch();
   ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
 
   const std::string& path() const { return path_; }
   // A new folder below the scratch folder.
   std::string Folder(const std::string& name) const;
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string path_;
-  std::string problem_;
 };
 
 // A tmpfs of a given size, writable by everyone.
-class TmpfsMount {
+class TmpfsMount : public Fixture {
  public:
   TmpfsMount(std::string mount_point, const std::string& size);
   ~TmpfsMount();
-  TmpfsMount(const TmpfsMount&) = delete;
-  TmpfsMount& operator=(const TmpfsMount&) = delete;
 
   const std::string& path() const { return mount_point_; }
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string mount_point_;
   bool mounted_ = false;
-  std::string problem_;
 };
 
 // ext4 on a loop device with 4096-byte logical sectors (or as many as
@@ -64,16 +75,13 @@ class TmpfsMount {
 // process killed at any point leaves no device attached once its mount is
 // gone (unmounted, or with the process's mount namespace), even where a
 // clean-up could not find the image by the name it was attached with.
-class SectorDiskMount {
+class SectorDiskMount : public Fixture {
  public:
   SectorDiskMount(const std::string& image, std::string mount_point,
                   int sector_size = 4096);
   ~SectorDiskMount();
-  SectorDiskMount(const SectorDiskMount&) = delete;
-  SectorDiskMount& operator=(const SectorDiskMount&) = delete;
 
   const std::string& path() const { return mount_point_; }
-  const std::string& problem() const { return problem_; }
 
  private:
   static constexpr std::uint32_t kSectorSize = 4096;
@@ -85,7 +93,6 @@ class SectorDiskMount {
   // attached while mkfs opens and closes it.
   int device_fd_ = -1;
   bool mounted_ = false;
-  std::string problem_;
 };
 
 struct ShareFolder {
@@ -93,49 +100,63 @@ struct ShareFolder {
   std::string path;
 };
 
+// A server on a free TCP port of 127.0.0.1, started in a process group of
+// its own, so that ending it also ends the helpers and the per-connection
+// processes it forks; ended when the fixture goes.
+class LocalServer : public Fixture {
+ public:
+  int port() const { return port_; }
+  bool running() const { return pid_ > 0; }
+  // Stops the server and its helpers now; true when none is left.
+  bool Stop();
+
+ protected:
+  // `name` names the server in messages.
+  explicit LocalServer(std::string name) : name_(std::move(name)) {}
+  ~LocalServer();
+
+  // Takes a free port, `preferred` when that one is free: "" when taken,
+  // otherwise why not.
+  std::string TakePort(int preferred);
+  // Starts the server with its output going to a fresh `output` file and
+  // waits until it listens on the port: "" when it does, otherwise why not.
+  std::string Start(const std::vector<std::string>& argv,
+                    const std::string& output);
+
+ private:
+  std::string name_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+};
+
 // smbd in the foreground with a configuration of its own: loopback only,
 // guest-writable shares, every state file below `folder`.
-class SambaServer {
+class SambaServer : public LocalServer {
  public:
   SambaServer(const std::string& folder,
               const std::vector<ShareFolder>& shares);
-  ~SambaServer();
-  SambaServer(const SambaServer&) = delete;
-  SambaServer& operator=(const SambaServer&) = delete;
 
-  int port() const { return port_; }
   // "127.0.0.1:<port>", the server as both the client and UNC names give it.
   std::string HostName() const;
-  // Stops the server and its helpers now; true when none is left.
-  bool Stop();
-  bool running() const { return pid_ > 0; }
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string folder_;
-  int port_ = -1;
-  pid_t pid_ = -1;
-  std::string problem_;
 };
 
 // smbnetfs, the FUSE client over libsmbclient, in the foreground, which
 // shows every share as <mount point>/<server>/<share>.
-class SmbnetfsMount {
+class SmbnetfsMount : public Fixture {
  public:
   explicit SmbnetfsMount(const std::string& folder);
   ~SmbnetfsMount();
-  SmbnetfsMount(const SmbnetfsMount&) = delete;
-  SmbnetfsMount& operator=(const SmbnetfsMount&) = delete;
 
   const std::string& path() const { return mount_point_; }
   // The client's process: stopping it makes the share hang.
   pid_t pid() const { return pid_; }
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string mount_point_;
   pid_t pid_ = -1;
-  std::string problem_;
 };
 
 // apache2 in the foreground with mod_dav and a configuration of its own:
@@ -154,13 +175,10 @@ inline constexpr std::int64_t kDavBodyLimit = 4 << 20;
 inline const std::vector<DavLocation> kDavLocations = {
     {"unlimited", 0}, {"limited", kDavBodyLimit}};
 
-class DavServer {
+class DavServer : public LocalServer {
  public:
   DavServer(const std::string& folder,
             const std::vector<DavLocation>& locations);
-  ~DavServer();
-  DavServer(const DavServer&) = delete;
-  DavServer& operator=(const DavServer&) = delete;
 
   // Where the server keeps the location's files.
   std::string Folder(const std::string& location) const;
@@ -168,13 +186,9 @@ class DavServer {
   std::string Url(const std::string& location) const;
   // The server's error log: each refused request with its path.
   std::string ErrorLog() const;
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string folder_;
-  int port_ = -1;
-  pid_t pid_ = -1;
-  std::string problem_;
 };
 
 // davfs2, the WebDAV client, mounted at <folder>/mnt with a configuration
@@ -182,13 +196,11 @@ class DavServer {
 // credentials). It keeps written files in its cache and uploads them
 // `delay_upload` seconds after the close (davfs2's default, 10 s, when
 // negative). Its daemon is started by mount.davfs and runs apart.
-class DavfsMount {
+class DavfsMount : public Fixture {
  public:
   DavfsMount(const std::string& url, const std::string& folder,
              int delay_upload);
   ~DavfsMount();
-  DavfsMount(const DavfsMount&) = delete;
-  DavfsMount& operator=(const DavfsMount&) = delete;
 
   const std::string& path() const { return mount_point_; }
   // Unmounts and waits until the client has uploaded what it holds, or
@@ -196,12 +208,10 @@ class DavfsMount {
   // nothing is left of the mount; a daemon that does not end within two
   // minutes is ended by force.
   bool Unmount();
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string mount_point_;
   pid_t daemon_ = -1;
-  std::string problem_;
 };
 
 // A pass-through FUSE file system over the folder `backing` that damages
@@ -209,63 +219,47 @@ class DavfsMount {
 // described in damaging_fs.cpp; "clean" passes everything through), mounted
 // at `mount_point` until destroyed. Every file on it is opened with
 // direct_io, so O_DIRECT opens work and reads bypass the kernel's cache.
-class DamagingMount {
+class DamagingMount : public Fixture {
  public:
   DamagingMount(const std::string& mode, std::string backing,
                 std::string mount_point);
   ~DamagingMount();
-  DamagingMount(const DamagingMount&) = delete;
-  DamagingMount& operator=(const DamagingMount&) = delete;
 
   const std::string& path() const { return mount_point_; }
   const std::string& backing() const { return backing_; }
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string backing_;
   std::string mount_point_;
   pid_t pid_ = -1;
-  std::string problem_;
 };
 
 // prometheus-node-exporter on 127.0.0.1, on a free port, with only its
 // textfile collector, serving the *.prom files of `textfile_folder` as a
 // monitored machine's exporter serves zelnettest's metrics files.
-class NodeExporter {
+class NodeExporter : public LocalServer {
  public:
   // Its output goes to `log_path`.
   NodeExporter(const std::string& textfile_folder, const std::string& log_path);
-  ~NodeExporter();
-  NodeExporter(const NodeExporter&) = delete;
-  NodeExporter& operator=(const NodeExporter&) = delete;
 
   // GET /metrics: what a Prometheus server would scrape, or "" (with a
   // test failure) when the exporter does not answer with it.
   std::string Scrape() const;
-  const std::string& problem() const { return problem_; }
 
  private:
   std::string log_path_;
-  int port_ = -1;
-  pid_t pid_ = -1;
-  std::string problem_;
 };
 
 // A child process that holds a file open with the exclusive lock that the
 // tool itself takes, until the holder is destroyed.
-class FileHolder {
+class FileHolder : public Fixture {
  public:
   explicit FileHolder(const std::string& path);
   ~FileHolder();
-  FileHolder(const FileHolder&) = delete;
-  FileHolder& operator=(const FileHolder&) = delete;
-
-  const std::string& problem() const { return problem_; }
 
  private:
   pid_t pid_ = -1;
   int release_fd_ = -1;
-  std::string problem_;
 };
 
 }  // namespace shares

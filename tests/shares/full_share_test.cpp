@@ -24,6 +24,20 @@ const std::string kNoSpace = "Error 28: No space left on device";
 // A short write sets no error code; the tool clears it before each write.
 const std::string kShortWrite = "Error 0: Success";
 
+// How a write run on the full disk ends once its first file has taken all
+// the room: the log is `expected` (up to the first file's size check), then
+// the second file, none of whose blocks fit and which stays empty as its
+// size check expects; the run fails.
+void ExpectNoRoomForTheSecondFile(ExpectedLog expected, const RunResult& run,
+                                  const std::string& disk) {
+  expected.Created(1);
+  for (const std::int32_t n : kWriteBlocks) expected.Failed(n, -1, kNoSpace);
+  expected.SizeConsistent();
+  EXPECT_TRUE(SameLog(run.lines, expected.lines()));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(FileSizeOf(disk + "/zeltest1.txt"), 0);
+}
+
 // Blocks 1 KiB and 1 MiB fit; the 2 MiB block fills the disk part-way and
 // is reported with the count the system gave; everything after it fails.
 TEST(FullLocalFolderTest, BlockThatNoLongerFitsAndTheSizeOnDisk) {
@@ -44,13 +58,8 @@ TEST(FullLocalFolderTest, BlockThatNoLongerFitsAndTheSizeOnDisk) {
   expected.Failed(2097152, kRoomLeft, kShortWrite);
   expected.Failed(3145728, -1, kNoSpace).Failed(4194304, -1, kNoSpace);
   expected.SizeInconsistent(kFirstTwo, kDiskBytes);
-  expected.Created(1);
-  for (const std::int32_t n : kWriteBlocks) expected.Failed(n, -1, kNoSpace);
-  expected.SizeConsistent();
-  EXPECT_TRUE(SameLog(run.lines, expected.lines()));
-  EXPECT_EQ(run.exit_code, 1);
+  ExpectNoRoomForTheSecondFile(expected, run, disk.path());
   EXPECT_EQ(FileSizeOf(disk.path() + "/zeltest0.txt"), kDiskBytes);
-  EXPECT_EQ(FileSizeOf(disk.path() + "/zeltest1.txt"), 0);
 }
 
 // What the tool logged for one file's blocks, as expected lines: a block
@@ -124,12 +133,7 @@ TEST_F(FullShareTest, FailedBlocksAndTheSizeTheServerHolds) {
   const std::int32_t total = AddBlocks(expected, first);
   EXPECT_GT(held, total);
   expected.SizeInconsistent(total, held);
-  expected.Created(1);
-  for (const std::int32_t n : kWriteBlocks) expected.Failed(n, -1, kNoSpace);
-  expected.SizeConsistent();
-  EXPECT_TRUE(SameLog(run.lines, expected.lines()));
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FileSizeOf(disk_ + "/zeltest1.txt"), 0);
+  ExpectNoRoomForTheSecondFile(expected, run, disk_);
 }
 
 }  // namespace

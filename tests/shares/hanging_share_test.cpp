@@ -9,13 +9,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/shares/share_fixture.h"
+#include "tests/shares/system.h"
 #include "tests/shares/zelnettest_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_log.h"
@@ -35,13 +34,6 @@ constexpr auto kPatience = std::chrono::seconds(10);
 // How long the share hangs: far beyond the program's delivery delay.
 constexpr auto kHang = std::chrono::seconds(2);
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The smbnetfs process that serves the mount point: its command line names
 // it, and the mount point is this test's own.
 pid_t ClientServing(const std::string& mount_point) {
@@ -51,7 +43,7 @@ pid_t ClientServing(const std::string& mount_point) {
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string command = ReadText("/proc/" + name + "/cmdline");
+    std::string command = ReadFile("/proc/" + name + "/cmdline");
     for (char& c : command) c = c == '\0' ? ' ' : c;
     if (command.find("smbnetfs") != std::string::npos &&
         command.find(" " + mount_point + " ") != std::string::npos) {
@@ -74,7 +66,7 @@ bool WaitUntil(Test test) {
 }
 
 bool IsStopped(pid_t pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t after_name = stat.rfind(')');
   return after_name != std::string::npos && after_name + 2 < stat.size() &&
          stat[after_name + 2] == 'T';
@@ -84,7 +76,7 @@ bool IsStopped(pid_t pid) {
 // write system call.
 bool IsInWrite(pid_t pid) {
   const std::string call =
-      ReadText("/proc/" + std::to_string(pid) + "/syscall");
+      ReadFile("/proc/" + std::to_string(pid) + "/syscall");
   return call.rfind(std::to_string(SYS_write) + " ", 0) == 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "netwrite/enum_names.h"
 #include "tests/shares/fixtures.h"
 #include "tests/shares/share_fixture.h"
 #include "tests/shares/system.h"
@@ -83,15 +84,9 @@ class SummaryTest : public testing::TestWithParam<SummaryCase> {
 
 // What the folder line names as the place's file system.
 const char* FileSystemOf(Place place) {
-  switch (place) {
-    case Place::kTmpfs:
-      return "tmpfs";
-    case Place::kSectorDisk:
-      return "ext4";
-    case Place::kMissingFolder:
-      break;
-  }
-  return "unknown";
+  static constexpr netwrite::EnumNames<Place, Place::kSectorDisk> kNames{
+      "tmpfs", "unknown", "ext4"};
+  return kNames.Of(place);
 }
 
 // How the folder line ends: a disk's free space, or, where the file system

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/shares/share_fixture.h"
@@ -18,11 +19,7 @@
 
 namespace shares {
 
-using zel_test::ExpectedLog;
-using zel_test::kLimitBlocks;
-using zel_test::kLimitUnit;
 using zel_test::kWriteTotal;
-using zel_test::SameLog;
 using zel_test::WholeLimitLog;
 using zel_test::WholeWriteLog;
 
@@ -30,12 +27,28 @@ namespace {
 
 constexpr const char* kTestFiles[] = {"zeltest0.txt", "zeltest1.txt"};
 
+// A JSON summary field and the value it must have, as the JSON spells it.
+using Field = std::pair<std::string, std::string>;
+
+// The run's JSON has one summary a test file, and each gives the fields
+// these values.
+void ExpectEachSummarySays(const RunResult& run,
+                           const std::vector<Field>& fields) {
+  const std::vector<std::string> summaries = Summaries(run);
+  EXPECT_EQ(summaries.size(), 2u);
+  for (const std::string& summary : summaries) {
+    for (const auto& [name, value] : fields) {
+      EXPECT_EQ(JsonField(summary, name), value) << summary;
+    }
+  }
+}
+
 struct UnlimitedCase {
   const char* name;
   const char* test;
   std::vector<std::string> arguments;
   // The whole log of a clean run; none for verify, whose lines carry times.
-  ExpectedLog (*expected)(const std::string&);
+  zel_test::ExpectedLog (*expected)(const std::string&);
   // What each file holds at its end: the write test's blocks, or the limit
   // test's last block.
   std::int64_t size_on_server;
@@ -57,17 +70,12 @@ TEST_P(WebDavUnlimitedTest, CleanRunAndSizesOnTheServer) {
 
   EXPECT_EQ(run.exit_code, 0);
   if (row.expected != nullptr) {
-    EXPECT_TRUE(SameLog(run.lines, row.expected("").lines()));
+    EXPECT_TRUE(zel_test::SameLog(run.lines, row.expected("").lines()));
   }
-  const std::vector<std::string> summaries = Summaries(run);
-  EXPECT_EQ(summaries.size(), 2u);
   // Verify's summary says "intact", the others' their verdict.
   const bool verify = std::string(row.test) == "verify";
-  for (const std::string& summary : summaries) {
-    EXPECT_EQ(JsonField(summary, verify ? "intact" : "verdict"),
-              verify ? "true" : "\"passed\"")
-        << summary;
-  }
+  ExpectEachSummarySays(
+      run, {verify ? Field{"intact", "true"} : Field{"verdict", "\"passed\""}});
   ASSERT_TRUE(mount.Unmount());
   for (const char* file : kTestFiles) {
     EXPECT_EQ(FileSizeOf(server_->Folder("unlimited") + "/" + file),
@@ -80,8 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     EveryTest, WebDavUnlimitedTest,
     testing::Values(
         UnlimitedCase{"write", "write", {}, WholeWriteLog, kWriteTotal},
-        UnlimitedCase{
-            "limit", "limit", {}, WholeLimitLog, kLimitBlocks* kLimitUnit},
+        UnlimitedCase{"limit",
+                      "limit",
+                      {},
+                      WholeLimitLog,
+                      zel_test::kLimitBlocks* zel_test::kLimitUnit},
         UnlimitedCase{"verify", "verify", {}, nullptr, kWriteTotal},
         // The upload has happened by the read-back, and the read-back still
         // finds every byte.
@@ -114,45 +125,55 @@ void ExpectRefusedAndNotKept(DavfsMount& mount, const DavServer& server) {
   }
 }
 
-// The client's cache answers the read-back while the upload that follows
-// the close is refused: verify reads both files back intact but does not
-// claim that it read past the cache, and the server's folder holds neither.
-TEST_F(WebDavTest, RefusedUploadIsReadBackFromTheClientsCache) {
-  DavfsMount& mount = MountLocation("limited");
+// What the JSON summaries say on the location that refuses the uploads.
+struct RefusedCase {
+  const char* name;
+  const char* test;
+  int delay_upload;  // davfs2's default when negative
+  int exit_code;
+  std::vector<Field> fields;
+};
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class WebDavRefusedTest : public WebDavTest,
+                          public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(WebDavRefusedTest, JsonSaysWhatTheClientReported) {
+  const RefusedCase& row = GetParam();
+  DavfsMount& mount = MountLocation("limited", row.delay_upload);
   ASSERT_EQ(mount.problem(), "");
 
-  const RunResult run = RunZelnettest("verify", mount.path());
+  const RunResult run = RunZelnettest(row.test, mount.path());
 
-  EXPECT_EQ(run.exit_code, 0);
-  const std::vector<std::string> summaries = Summaries(run);
-  EXPECT_EQ(summaries.size(), 2u);
-  for (const std::string& summary : summaries) {
-    EXPECT_EQ(JsonField(summary, "intact"), "true") << summary;
-    EXPECT_EQ(JsonField(summary, "uncached"), "\"requested\"") << summary;
-  }
+  EXPECT_EQ(run.exit_code, row.exit_code);
+  ExpectEachSummarySays(run, row.fields);
   ExpectRefusedAndNotKept(mount, *server_);
 }
 
-// A client that uploads at the close (delay_upload 0) still reports the
-// close as done when the server refuses the upload, and the file is gone
-// by the size check.
-TEST_F(WebDavTest, RefusedUploadAtTheCloseLeavesNoFileToCheck) {
-  DavfsMount& mount = MountLocation("limited", 0);
-  ASSERT_EQ(mount.problem(), "");
-
-  const RunResult run = RunZelnettest("write", mount.path());
-
-  EXPECT_EQ(run.exit_code, 1);
-  const std::vector<std::string> summaries = Summaries(run);
-  EXPECT_EQ(summaries.size(), 2u);
-  for (const std::string& summary : summaries) {
-    EXPECT_EQ(JsonField(summary, "blocks_written"), "5") << summary;
-    EXPECT_EQ(JsonField(summary, "close_error"), "null") << summary;
-    EXPECT_EQ(JsonField(summary, "disappeared"), "true") << summary;
-    EXPECT_EQ(JsonField(summary, "verdict"), "\"failed\"") << summary;
-  }
-  ExpectRefusedAndNotKept(mount, *server_);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WebDavRefusedTest,
+    testing::Values(
+        // The client's cache answers the read-back while the upload that
+        // follows the close is refused: verify reads both files back intact
+        // but does not claim that it read past the cache, and the server's
+        // folder holds neither.
+        RefusedCase{"read_back_from_the_clients_cache",
+                    "verify",
+                    -1,
+                    0,
+                    {{"intact", "true"}, {"uncached", "\"requested\""}}},
+        // A client that uploads at the close (delay_upload 0) still reports
+        // the close as done when the server refuses the upload, and the
+        // file is gone by the size check.
+        RefusedCase{"upload_at_the_close_leaves_no_file_to_check",
+                    "write",
+                    0,
+                    1,
+                    {{"blocks_written", "5"},
+                     {"close_error", "null"},
+                     {"disappeared", "true"},
+                     {"verdict", "\"failed\""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What the summary says on the location that refuses the uploads: with
 // time after the close the files are gone, and the summary says so; without
