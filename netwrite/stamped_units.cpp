@@ -164,6 +164,29 @@ void StampUnit(const UnitStamp& stamp, std::byte* unit) {
   }
 }
 
+bool IsStampedAs(const UnitStamp& stamp, const std::byte* unit) {
+  std::byte head[kFillAt];
+  std::memcpy(head, kMagic, sizeof kMagic);
+  Store64(head + kRunIdAt, stamp.run_id);
+  Store64(head + kFileIndexAt, stamp.file_index);
+  Store64(head + kOffsetAt, static_cast<std::uint64_t>(stamp.offset));
+  Store64(head + kStartedAt, static_cast<std::uint64_t>(stamp.started_ms));
+  const std::uint64_t check = CheckValue(stamp);
+  Store64(head + kCheckAt, check);
+  if (std::memcmp(head, unit, kFillAt) != 0) return false;
+  std::uint64_t state = check;
+  std::uint64_t differs = 0;
+  for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, unit + at, sizeof word);
+    if constexpr (std::endian::native != std::endian::little) {
+      word = Load64(unit + at);
+    }
+    differs |= word ^ WithoutZeroBytes(NextFillWord(state));
+  }
+  return differs == 0;
+}
+
 void StampUnits(const UnitStamp& first, std::byte* buffer, std::size_t n) {
   UnitStamp stamp = first;
   for (std::size_t at = 0; at + kUnitSize <= n; at += kUnitSize) {
