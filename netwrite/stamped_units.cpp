@@ -150,22 +150,11 @@ std::uint64_t NewRunId() {
   return id == 0 ? kGolden : id;
 }
 
-void StampUnit(const UnitStamp& stamp, std::byte* unit) {
-  std::memcpy(unit, kMagic, sizeof kMagic);
-  Store64(unit + kRunIdAt, stamp.run_id);
-  Store64(unit + kFileIndexAt, stamp.file_index);
-  Store64(unit + kOffsetAt, static_cast<std::uint64_t>(stamp.offset));
-  Store64(unit + kStartedAt, static_cast<std::uint64_t>(stamp.started_ms));
-  const std::uint64_t check = CheckValue(stamp);
-  Store64(unit + kCheckAt, check);
-  std::uint64_t state = check;
-  for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
-    Store64(unit + at, WithoutZeroBytes(NextFillWord(state)));
-  }
-}
+namespace {
 
-bool IsStampedAs(const UnitStamp& stamp, const std::byte* unit) {
-  std::byte head[kFillAt];
+// Writes the unit's head (its first kFillAt bytes) and returns its check
+// value, with which the fill begins.
+std::uint64_t StampHead(const UnitStamp& stamp, std::byte* head) {
   std::memcpy(head, kMagic, sizeof kMagic);
   Store64(head + kRunIdAt, stamp.run_id);
   Store64(head + kFileIndexAt, stamp.file_index);
@@ -173,8 +162,22 @@ bool IsStampedAs(const UnitStamp& stamp, const std::byte* unit) {
   Store64(head + kStartedAt, static_cast<std::uint64_t>(stamp.started_ms));
   const std::uint64_t check = CheckValue(stamp);
   Store64(head + kCheckAt, check);
+  return check;
+}
+
+}  // namespace
+
+void StampUnit(const UnitStamp& stamp, std::byte* unit) {
+  std::uint64_t state = StampHead(stamp, unit);
+  for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
+    Store64(unit + at, WithoutZeroBytes(NextFillWord(state)));
+  }
+}
+
+bool IsStampedAs(const UnitStamp& stamp, const std::byte* unit) {
+  std::byte head[kFillAt];
+  std::uint64_t state = StampHead(stamp, head);
   if (std::memcmp(head, unit, kFillAt) != 0) return false;
-  std::uint64_t state = check;
   std::uint64_t differs = 0;
   for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
     std::uint64_t word;
