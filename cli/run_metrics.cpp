@@ -101,7 +101,7 @@ void FileFamilies(PrometheusText& text, const std::vector<FileEntry>& files,
                   std::int64_t{file.tally ? file.tally->largest_written : 0});
     }
   }
-  if (test == TestKind::kVerify) {
+  if (test == TestKind::kVerify || test == TestKind::kCheck) {
     text.StartGauge("zelnettest_verified_bytes",
                     "Bytes read back and compared (verify)");
     for (const FileEntry& file : files) {
@@ -162,7 +162,7 @@ void RunFamilies(PrometheusText& text, const MetricLabels& run, Verdict verdict,
 
 int VerdictNumber(Verdict verdict) {
   // passed, intact, failed, lost, untested, timed_out
-  static constexpr netwrite::EnumTable<Verdict, Verdict::kTimedOut, int>
+  static constexpr netwrite::EnumTable<Verdict, netwrite::kLastVerdict, int>
       kNumbers{0, 0, 1, 2, 3, 4};
   return kNumbers.Of(verdict);
 }

@@ -43,8 +43,8 @@ BlockEnd TimedWrite(FileApi& api, FileHandle handle, const std::byte* buffer,
 }  // namespace
 
 const char* TestName(TestKind test) {
-  static constexpr EnumNames<TestKind, TestKind::kVerify> kNames{
-      "write", "limit", "verify"};
+  static constexpr EnumNames<TestKind, kLastTestKind> kNames{
+      "write", "limit", "verify", "stamp", "check"};
   return kNames.Of(test);
 }
 
