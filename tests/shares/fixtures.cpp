@@ -423,12 +423,23 @@ SambaServer::SambaServer(const std::string& folder,
     problem_ = ErrnoText("cannot write " + config);
     return;
   }
+  problem_ = Start();
+}
+
+std::string SambaServer::Start() {
   const std::string output = folder_ + "/smbd.out";
   pid_ = SpawnServer({"smbd", "--foreground", "--no-process-group",
-                      "--debug-stdout", "-s", config},
+                      "--debug-stdout", "-s", folder_ + "/smb.conf"},
                      output);
-  problem_ = AwaitListening(pid_, port_, "smbd", output);
-  if (!problem_.empty()) Stop();
+  const std::string problem = AwaitListening(pid_, port_, "smbd", output);
+  if (!problem.empty()) Stop();
+  return problem;
+}
+
+std::string SambaServer::Restart() {
+  if (!Stop())
+    return "smbd (process group " + std::to_string(pid_) + ") did not end";
+  return Start();
 }
 
 SambaServer::~SambaServer() {

@@ -108,10 +108,17 @@ class SambaServer {
   std::string HostName() const;
   // Stops the server and its helpers now; true when none is left.
   bool Stop();
+  // Stops the server and starts it again with the same configuration, on
+  // the same port, as a file server is restarted; "" once it listens again,
+  // else why not.
+  std::string Restart();
   bool running() const { return pid_ > 0; }
   const std::string& problem() const { return problem_; }
 
  private:
+  // Starts smbd on the configuration written; "" once it listens.
+  std::string Start();
+
   std::string folder_;
   int port_ = -1;
   pid_t pid_ = -1;
