@@ -100,7 +100,7 @@ void FileFamilies(PrometheusText& text, const std::vector<FileEntry>& files,
                   std::int64_t{file.tally ? file.tally->largest_written : 0});
     }
   }
-  if (test == TestKind::kVerify) {
+  if (test == TestKind::kVerify || test == TestKind::kCheck) {
     text.StartGauge("zelnettest_verified_bytes",
                     "Bytes read back and compared (verify)");
     for (const FileEntry& file : files) {

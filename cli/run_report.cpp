@@ -11,6 +11,7 @@
 #include "cli/svg_plot.h"
 #include "cli/verify_summary.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/verify_log.h"
 
 namespace cli {
 
@@ -96,6 +97,7 @@ std::string RunReport::Finish() {
     printer_.AddSummary(view, false, std::string());
   }
   PrintFolderContext(printer_, api_, options_.folder, *folder_context_);
+  PrintCheckCommand();
   PrintResult(tally_.verdict(), ExitStatusFor(tally_.verdict()));
   if (!chart_.is_open()) return std::string();
   return chart_.Commit(SvgPlot(tally_.files(), options_.test, options_.folder,
@@ -128,6 +130,18 @@ void RunReport::FinishTimedOut(const std::string& limit) {
 void RunReport::FinishHeld() {
   chart_.Discard();
   PrintResult(netwrite::Verdict::kUntested, kExitFolderHeld);
+}
+
+void RunReport::PrintCheckCommand() {
+  if (options_.test != netwrite::TestKind::kStamp || printer_.json()) return;
+  const std::string id = netwrite::RunIdText(tally_.run_id());
+  const std::u16string id_words(id.begin(), id.end());
+  std::u16string line = u"Summary: run id " + id_words;
+  if (tally_.started()) line += u", started " + UtcText(*tally_.started());
+  printer_.AddSummary(line, false, std::string());
+  printer_.AddSummary(u"Summary: to check it from anywhere: zelnettest check " +
+                          options_.folder_word + u" --run " + id_words,
+                      false, std::string());
 }
 
 void RunReport::PrintResult(netwrite::Verdict verdict, int exit_status) {

@@ -23,7 +23,10 @@ namespace cli {
 
 struct ReportOptions {
   netwrite::TestKind test = netwrite::TestKind::kWrite;
-  std::u16string folder;     // as given, for the summary and the chart
+  std::u16string folder;  // as given, for the summary and the chart
+  // The folder as one word of a command line (quoted where a shell or the
+  // C runtime would split it), for the check command stamp ends with.
+  std::u16string folder_word;
   bool quiet = false;        // only the summary, no log lines
   std::string plot_path;     // empty: no chart
   std::string metrics_path;  // empty: no metrics file
@@ -104,6 +107,9 @@ class RunReport : public netwrite::RunListener {
     std::u16string last_;
   };
 
+  // Stamp's last lines in the text forms: the run's id and start, and the
+  // command that checks the files from anywhere.
+  void PrintCheckCommand();
   // In the JSON form, the last object: the run as a whole.
   void PrintResult(netwrite::Verdict verdict, int exit_status);
   // The names the run gives its test files, which the chart and the

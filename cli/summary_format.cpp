@@ -288,31 +288,8 @@ std::string VerdictJson(const netwrite::FileTally& file,
 }
 
 std::u16string UtcText(netwrite::SystemTime time) {
-  using std::chrono::duration_cast;
-  using std::chrono::milliseconds;
-  const std::int64_t ms =
-      duration_cast<milliseconds>(time.time_since_epoch()).count();
-  const std::int64_t ms_of_day = ((ms % 86400000) + 86400000) % 86400000;
-  // Days since 1970-01-01 to a civil date (proleptic Gregorian).
-  std::int64_t z = (ms - ms_of_day) / 86400000 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe =
-      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[40];
-  std::snprintf(
-      text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-      static_cast<long long>(year), static_cast<long long>(month),
-      static_cast<long long>(day), static_cast<long long>(ms_of_day / 3600000),
-      static_cast<long long>(ms_of_day / 60000 % 60),
-      static_cast<long long>(ms_of_day / 1000 % 60),
-      static_cast<long long>(ms_of_day % 1000));
-  return std::u16string(text, text + std::strlen(text));
+  const std::string text = netwrite::UtcTimeText(time);
+  return std::u16string(text.begin(), text.end());
 }
 
 std::string ResultJson(netwrite::TestKind test, const netwrite::RunTally& tally,
@@ -354,11 +331,22 @@ void PrintSummary(SummaryPrinter& printer, const netwrite::RunTally& tally,
     if (tally.started()) line += u", started " + UtcText(*tally.started());
     printer.AddSummary(line, false, std::string());
   }
+  if (test == netwrite::TestKind::kCheck && !printer.json()) {
+    bool failed = false;
+    const std::u16string line = CheckRunLine(tally, folder, failed);
+    printer.AddSummary(line, failed, std::string());
+  }
   for (const netwrite::FileTally& file : tally.files()) {
     const bool failed = !netwrite::IsGood(netwrite::FileVerdict(file, test));
     if (test == netwrite::TestKind::kVerify) {
       printer.AddSummary(VerifySummaryLine(file, api, context), failed,
                          VerifySummaryJson(file, api, folder, context));
+    } else if (test == netwrite::TestKind::kStamp) {
+      printer.AddSummary(StampSummaryLine(file, api, context), failed,
+                         StampedSummaryJson(file, test, api, folder, context));
+    } else if (test == netwrite::TestKind::kCheck) {
+      printer.AddSummary(CheckSummaryLine(file, api), failed,
+                         StampedSummaryJson(file, test, api, folder, context));
     } else {
       printer.AddSummary(SummaryLine(file, test, api, context), failed,
                          SummaryJson(file, test, folder, api, context));

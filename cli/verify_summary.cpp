@@ -265,7 +265,9 @@ std::u16string ClientViewLine(const netwrite::RunTally& tally) {
   const bool settled = std::any_of(
       tally.files().begin(), tally.files().end(),
       [](const FileTally& file) { return file.settled.has_value(); });
-  if (*cache == netwrite::ClientCache::kFuseClient && !settled) {
+  // A check reads what is there, and has no close to wait after.
+  if (*cache == netwrite::ClientCache::kFuseClient && !settled &&
+      tally.test() != netwrite::TestKind::kCheck) {
     line +=
         u"; for a client that uploads after the close (WebDAV, any client "
         u"with its own cache), wait before the read-back: --settle 20s";
@@ -273,14 +275,25 @@ std::u16string ClientViewLine(const netwrite::RunTally& tally) {
   return line;
 }
 
+namespace {
+
+// What the line of a file that a run writes says when the file never got
+// to its blocks (the time limit came first, or it was not created); empty
+// when it did.
+std::u16string NotWrittenStart(const FileTally& file, netwrite::FileApi& api) {
+  if (file.cut_short_by_time_limit) return kCutShortWords;
+  if (file.created) return std::u16string();
+  return u"not created, " +
+         HintedWords(api, file.create_error().value_or(0), FailedCall::kCreate);
+}
+
+}  // namespace
+
 std::u16string VerifySummaryLine(const FileTally& file, netwrite::FileApi& api,
                                  const netwrite::FolderContext& folder) {
   std::u16string line = u"Summary: " + FileLabel(file) + u": ";
-  if (file.cut_short_by_time_limit) return line + kCutShortWords;
-  if (!file.created) {
-    return line + u"not created, " +
-           HintedWords(api, file.create_error().value_or(0),
-                       FailedCall::kCreate);
+  if (const std::u16string start = NotWrittenStart(file, api); !start.empty()) {
+    return line + start;
   }
   if (file.open_error) {
     if (file.disappeared) line += kDisappearedWords + std::u16string(u": ");
@@ -292,11 +305,93 @@ std::u16string VerifySummaryLine(const FileTally& file, netwrite::FileApi& api,
   return line + StepWords(file, api, folder);
 }
 
+std::u16string StampSummaryLine(const FileTally& file, netwrite::FileApi& api,
+                                const netwrite::FolderContext& folder) {
+  const std::u16string line = u"Summary: " + FileLabel(file) + u": ";
+  if (const std::u16string start = NotWrittenStart(file, api); !start.empty()) {
+    return line + start;
+  }
+  const std::int64_t written = file.total_written;
+  if (!file.failed_block && !file.flush_error && !file.close_error) {
+    return line + Decimal(written) + u" bytes written, flushed and closed";
+  }
+  return line + Decimal(written) + u" bytes written in full" +
+         StepWords(file, api, folder);
+}
+
+std::u16string CheckSummaryLine(const FileTally& file, netwrite::FileApi& api) {
+  std::u16string line = u"Summary: " + FileLabel(file) + u": ";
+  if (file.cut_short_by_time_limit) return line + kCutShortWords;
+  if (file.absent) {
+    return line + u"not there, " + SystemCodeWords(api, *file.open_error);
+  }
+  if (file.open_error) {
+    return line + u"not read back, " +
+           HintedWords(api, *file.open_error, FailedCall::kOther);
+  }
+  return line + FindingWords(file) + StepWords(file, api, {});
+}
+
+std::u16string CheckRunLine(const netwrite::RunTally& tally,
+                            const std::u16string& folder, bool& failed) {
+  failed = true;
+  const std::optional<netwrite::CheckedRun>& run = tally.checked_run();
+  const bool none_there =
+      std::all_of(tally.files().begin(), tally.files().end(),
+                  [](const FileTally& file) { return file.absent; });
+  if (none_there) {
+    return u"Summary: no test files in " + folder +
+           u": neither zeltest0.txt nor zeltest1.txt is there, so nothing "
+           u"was checked (zelnettest stamp writes them)";
+  }
+  if (!run || !run->run_id) {
+    return u"Summary: no unit of the test files names a run: they hold no "
+           u"data that a stamp or verify run wrote";
+  }
+  std::u16string line = u"Summary: run id " + RunIdWords(*run->run_id);
+  if (run->named && run->claimed_units == 0) {
+    return line + u": no unit of the test files names that run";
+  }
+  failed = false;
+  if (run->written) {
+    line += u", written " + Ascii(netwrite::WrittenAtText(*run->written));
+  }
+  if (!run->named) line += u", the run most units claim";
+  return line;
+}
+
 std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
                               const std::u16string& folder,
                               const netwrite::FolderContext& context) {
+  return StampedSummaryJson(file, netwrite::TestKind::kVerify, api, folder,
+                            context);
+}
+
+namespace {
+
+// What a check found of the file before judging it.
+std::string FoundJson(const FileTally& file) {
+  std::string json = JsonField("there", JsonFlag(!file.absent));
+  const std::optional<netwrite::FileFound>& found = file.found;
+  json += JsonField("size",
+                    found ? std::to_string(found->size) : std::string("null"));
+  json += JsonField("claimed_run_id",
+                    found && found->run_id
+                        ? "\"" + netwrite::RunIdText(*found->run_id) + "\""
+                        : std::string("null"));
+  return json;
+}
+
+}  // namespace
+
+std::string StampedSummaryJson(const FileTally& file, netwrite::TestKind test,
+                               netwrite::FileApi& api,
+                               const std::u16string& folder,
+                               const netwrite::FolderContext& context) {
   const netwrite::ReadBackFinding& found = file.finding;
-  std::string json = "{\"summary\": {\"test\": \"verify\"";
+  std::string json = "{\"summary\": {\"test\": \"";
+  json += netwrite::TestName(test);
+  json += '"';
   json += JsonField("folder", JsonText(folder));
   json += JsonField(
       "file", JsonText(Ascii(netwrite::TestFileName("", file.file_index))));
@@ -332,10 +427,10 @@ std::string VerifySummaryJson(const FileTally& file, netwrite::FileApi& api,
                 found.overwritten_by
                     ? "\"" + netwrite::RunIdText(*found.overwritten_by) + "\""
                     : std::string("null"));
-  json += JsonField("intact", JsonFlag(netwrite::FileVerdict(
-                                           file, netwrite::TestKind::kVerify) ==
+  if (test == netwrite::TestKind::kCheck) json += FoundJson(file);
+  json += JsonField("intact", JsonFlag(netwrite::FileVerdict(file, test) ==
                                        netwrite::Verdict::kIntact));
-  json += JsonField("verdict", VerdictJson(file, netwrite::TestKind::kVerify));
+  json += JsonField("verdict", VerdictJson(file, test));
   return json + "}}";
 }
 

@@ -35,6 +35,38 @@ std::string VerifySummaryJson(const netwrite::FileTally& file,
                               const std::u16string& folder,
                               const netwrite::FolderContext& context = {});
 
+// The same object for any test that writes or reads stamped units (verify,
+// stamp, check), with the test's name; a check's adds what it found of the
+// file: "there", "size" and "claimed_run_id" (the run most of its units
+// claim).
+std::string StampedSummaryJson(const netwrite::FileTally& file,
+                               netwrite::TestKind test, netwrite::FileApi& api,
+                               const std::u16string& folder,
+                               const netwrite::FolderContext& context = {});
+
+// Stamp's line for a file: what was written, flushed and closed, or the
+// step that failed, for example
+//   Summary: zeltest0.txt (buffered): 10486784 bytes written, flushed and
+//   closed
+std::u16string StampSummaryLine(const netwrite::FileTally& file,
+                                netwrite::FileApi& api,
+                                const netwrite::FolderContext& folder = {});
+
+// Check's line for a file: what the read-back found, as verify's, or that
+// the file is not there, for example
+//   Summary: zeltest1.txt (unbuffered): not there, error 2: No such file or
+//   directory
+std::u16string CheckSummaryLine(const netwrite::FileTally& file,
+                                netwrite::FileApi& api);
+
+// Check's line on the run it judged against, before the files' lines:
+//   Summary: run id 0123456789ABCDEF, written 2026-12-16T06:17:22.123Z
+//   (clock of the writing machine), the run most units claim
+// or, for a folder without test files, the sentence that says so. `failed`
+// is set when the line tells that nothing could be checked.
+std::u16string CheckRunLine(const netwrite::RunTally& tally,
+                            const std::u16string& folder, bool& failed);
+
 // After the file lines of a run whose read-back may have come from a cache
 // of the client's own (a FUSE file system, Wine), one line that says the
 // results speak for this client's view, and for a FUSE client that was

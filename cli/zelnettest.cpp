@@ -1,8 +1,11 @@
-// zelnettest: the write test and the limit test without a window, and the
-// verify test, which reads back what it wrote.
+// zelnettest: the write test and the limit test without a window, the
+// verify test, which reads back what it wrote, and its two halves: stamp,
+// which writes the stamped files and leaves them, and check, which reads
+// back and judges whatever test files a folder holds.
 //   zelnettest [--json] [--color=auto|always|never] [-q] [--plot FILE.svg]
 //              [--aligned] [--settle DURATION] [--metrics FILE.prom]
-//              [--timeout DURATION] write|limit|verify FOLDER
+//              [--timeout DURATION] write|limit|verify|stamp FOLDER
+//   zelnettest [OPTION]... check FOLDER [--run ID]
 // Every log line reaches standard output promptly (see live_output.h), and
 // a summary line per test file follows the log. Exit status: 0 when every
 // file passed (verify: intact), 1 when a step failed or data was lost, 2 for
@@ -33,7 +36,9 @@
 #include "cli/run_deadline.h"
 #include "cli/run_report.h"
 #include "cli/standard_streams.h"
+#include "netwrite/check_run.h"
 #include "netwrite/limit_run.h"
+#include "netwrite/stamp_run.h"
 #include "netwrite/system/file_api.h"
 #include "netwrite/verify_run.h"
 #include "netwrite/write_run.h"
@@ -55,8 +60,10 @@ constexpr bool kWindowsCommandLine = false;
 #endif
 
 constexpr char kUsage[] =
-    "Usage: zelnettest [OPTION]... write|limit|verify FOLDER\n"
-    "Test whether FOLDER (normally a network share) accepts file writes.\n"
+    "Usage: zelnettest [OPTION]... write|limit|verify|stamp FOLDER\n"
+    "  or:  zelnettest [OPTION]... check FOLDER [--run ID]\n"
+    "Test whether FOLDER (normally a network share) accepts file writes, and\n"
+    "whether it keeps them.\n"
     "\n"
     "  write   append five blocks (1 KiB to 4 MiB) to zeltest0.txt (cached)\n"
     "          and zeltest1.txt (uncached), then compare the file sizes\n"
@@ -67,6 +74,13 @@ constexpr char kUsage[] =
     "          back past the cache where the system allows, and report how\n"
     "          much the folder lost and the first byte it did not keep\n"
     "          (zeroed, missing, stale, misplaced or foreign)\n"
+    "  stamp   verify's first half: write and close both files as verify\n"
+    "          does, read nothing back, and print the run's id and the\n"
+    "          command that checks the files\n"
+    "  check   verify's second half: read back the test files that FOLDER\n"
+    "          holds (read-only; nothing is created or changed) and judge\n"
+    "          them as verify does, from another client, on the server's own\n"
+    "          folder, or after a restart of the server\n"
     "After the log, one summary line per test file tells what it took, and\n"
     "one more what the folder is on (file system, mount, free space).\n"
     "\n"
@@ -98,12 +112,16 @@ constexpr char kUsage[] =
     "                read back, so that a client that uploads after the close\n"
     "                (WebDAV, any client with a cache of its own) has done so\n"
     "                or failed (also --settle DURATION)\n"
+    "  --run=ID      check only: judge the files against the run with this id\n"
+    "                (the 16 hexadecimal digits stamp prints), so that units\n"
+    "                of any other run are stale; without it, against the run\n"
+    "                most units claim (also --run ID)\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  every file passed (verify: intact)\n"
-    "  1  a step failed or data was lost\n"
+    "  0  every file passed (verify, check: intact)\n"
+    "  1  a step failed or data was lost (check: also no test files)\n"
     "  2  usage error\n"
     "  3  an unexpected error ended the run\n"
     "  4  standard output could not be written\n"
@@ -130,6 +148,7 @@ struct Options {
   std::optional<std::chrono::milliseconds> timeout;
   std::string timeout_text;  // as given
   netwrite::BlockBuffers buffers = netwrite::BlockBuffers::kHeap;
+  std::optional<std::uint64_t> run;  // check: the run to judge against
 };
 
 // Text from outside (an argument, a message that may quote one) as the
@@ -255,6 +274,134 @@ OptionWithValue OptionValue(std::string_view name, int argc, char** argv,
   return {true, false, argv[++i]};
 }
 
+// How each option that takes a value takes it into the options: an empty
+// text when it did, else the usage error's message.
+using TakeValue = std::string (*)(std::string_view value,
+                                  netwrite::FileApi& api, Options& options);
+
+std::string TakePlot(std::string_view value, netwrite::FileApi&,
+                     Options& options) {
+  if (value.empty()) return "the chart FILE is empty";
+  options.plot = value;
+  return std::string();
+}
+
+std::string TakeMetrics(std::string_view value, netwrite::FileApi&,
+                        Options& options) {
+  if (value.empty()) return "the metrics FILE is empty";
+  options.metrics = value;
+  return std::string();
+}
+
+std::string TakeSettle(std::string_view value, netwrite::FileApi& api,
+                       Options& options) {
+  options.settle = cli::ParseDuration(value, kLongestSettle);
+  if (options.settle) return std::string();
+  return "invalid --settle DURATION '" + Shown(api, value) +
+         "' (a whole number with ms, s, m or h, at most 24h)";
+}
+
+std::string TakeTimeout(std::string_view value, netwrite::FileApi& api,
+                        Options& options) {
+  options.timeout = cli::ParseDuration(value, kLongestTimeout);
+  options.timeout_text = value;
+  if (options.timeout && options.timeout->count() != 0) return std::string();
+  return "invalid --timeout value '" + Shown(api, value) +
+         "' (for example 90s, 10m or 1h30m)";
+}
+
+// A run id as stamp and verify print it: up to 16 hexadecimal digits, in
+// either case, not all zero.
+std::optional<std::uint64_t> ParseRunId(std::string_view text) {
+  if (text.empty() || text.size() > 16) return std::nullopt;
+  std::uint64_t id = 0;
+  for (const char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    const int digit =
+        std::isdigit(static_cast<unsigned char>(c))
+            ? c - '0'
+            : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+    id = (id << 4) | static_cast<std::uint64_t>(digit);
+  }
+  if (id == 0) return std::nullopt;
+  return id;
+}
+
+std::string TakeRun(std::string_view value, netwrite::FileApi& api,
+                    Options& options) {
+  options.run = ParseRunId(value);
+  if (options.run) return std::string();
+  return "invalid --run ID '" + Shown(api, value) +
+         "' (the 16 hexadecimal digits of a run id, as stamp prints it)";
+}
+
+struct ValueOption {
+  std::string_view name;
+  const char* value_name;  // what the usage error calls a missing value
+  TakeValue take;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--plot", "FILE", TakePlot},       {"--settle", "DURATION", TakeSettle},
+    {"--metrics", "FILE", TakeMetrics}, {"--timeout", "DURATION", TakeTimeout},
+    {"--run", "ID", TakeRun},
+};
+
+// Whether argv[i] is one of the options that take a value (i then moves
+// past a value given apart); `error` gets the usage error's message when
+// its value is missing or wrong.
+bool TakeValueOption(int argc, char** argv, int& i, netwrite::FileApi& api,
+                     Options& options, std::string& error) {
+  for (const ValueOption& option : kValueOptions) {
+    const OptionWithValue given = OptionValue(option.name, argc, argv, i);
+    if (!given.given) continue;
+    error = given.missing
+                ? std::string(option.name) + " needs a " + option.value_name
+                : option.take(given.value, api, options);
+    return true;
+  }
+  return false;
+}
+
+// The test named by the first operand.
+std::optional<TestKind> ParseTest(std::string_view name) {
+  for (const TestKind test :
+       {TestKind::kWrite, TestKind::kLimit, TestKind::kVerify, TestKind::kStamp,
+        TestKind::kCheck}) {
+    if (name == netwrite::TestName(test)) return test;
+  }
+  return std::nullopt;
+}
+
+// The options that only some tests take, against the test chosen: the
+// usage error's message, empty when they fit.
+std::string OptionsMisfit(const Options& options) {
+  const TestKind test = options.test;
+  const std::string name = netwrite::TestName(test);
+  const bool stamped = test == TestKind::kVerify || test == TestKind::kStamp ||
+                       test == TestKind::kCheck;
+  if (stamped && !options.plot.empty()) {
+    return "--plot charts the write and limit tests, not " + name;
+  }
+  if (test != TestKind::kVerify && options.settle) {
+    return test == TestKind::kCheck || test == TestKind::kStamp
+               ? "--settle waits before verify's read-back, within one run; "
+                 "a later check waits as long as its start is put off"
+               : "--settle waits before verify's read-back; write and "
+                 "limit read nothing back";
+  }
+  if (stamped && options.buffers == netwrite::BlockBuffers::kAligned) {
+    return "--aligned is for the write and limit tests; " + name +
+           (test == TestKind::kCheck ? " always reads into aligned buffers"
+                                     : " always writes from aligned buffers");
+  }
+  if (test != TestKind::kCheck && options.run) {
+    return "--run names the run that check judges the test files against; " +
+           name + " takes no run";
+  }
+  return std::string();
+}
+
 // Parses the arguments; returns an exit status when the program is done
 // (help, version, usage error), std::nullopt when it should run a test.
 std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
@@ -282,40 +429,9 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
       options.quiet = true;
     } else if (arg == "--aligned") {
       options.buffers = netwrite::BlockBuffers::kAligned;
-    } else if (const OptionWithValue plot =
-                   OptionValue("--plot", argc, argv, i);
-               plot.given) {
-      if (plot.missing) return UsageError("--plot needs a FILE");
-      if (plot.value.empty()) return UsageError("the chart FILE is empty");
-      options.plot = plot.value;
-    } else if (const OptionWithValue settle =
-                   OptionValue("--settle", argc, argv, i);
-               settle.given) {
-      if (settle.missing) return UsageError("--settle needs a DURATION");
-      options.settle = cli::ParseDuration(settle.value, kLongestSettle);
-      if (!options.settle) {
-        return UsageError("invalid --settle DURATION '" +
-                          Shown(api, settle.value) +
-                          "' (a whole number with ms, s, m or h, at most "
-                          "24h)");
-      }
-    } else if (const OptionWithValue metrics =
-                   OptionValue("--metrics", argc, argv, i);
-               metrics.given) {
-      if (metrics.missing) return UsageError("--metrics needs a FILE");
-      if (metrics.value.empty()) return UsageError("the metrics FILE is empty");
-      options.metrics = metrics.value;
-    } else if (const OptionWithValue timeout =
-                   OptionValue("--timeout", argc, argv, i);
-               timeout.given) {
-      if (timeout.missing) return UsageError("--timeout needs a DURATION");
-      options.timeout = cli::ParseDuration(timeout.value, kLongestTimeout);
-      options.timeout_text = timeout.value;
-      if (!options.timeout || options.timeout->count() == 0) {
-        return UsageError("invalid --timeout value '" +
-                          Shown(api, timeout.value) +
-                          "' (for example 90s, 10m or 1h30m)");
-      }
+    } else if (std::string error;
+               TakeValueOption(argc, argv, i, api, options, error)) {
+      if (!error.empty()) return UsageError(error);
     } else if (arg.rfind("--color=", 0) == 0) {
       const std::optional<Colour> colour = ParseColour(arg.substr(8));
       if (!colour)
@@ -327,33 +443,18 @@ std::optional<int> Parse(int argc, char** argv, netwrite::FileApi& api,
     }
   }
   if (operands.empty()) return UsageError("expected a test and a FOLDER");
-  if (operands[0] == "write") {
-    options.test = TestKind::kWrite;
-  } else if (operands[0] == "limit") {
-    options.test = TestKind::kLimit;
-  } else if (operands[0] == "verify") {
-    options.test = TestKind::kVerify;
-  } else {
+  const std::optional<TestKind> test = ParseTest(operands[0]);
+  if (!test) {
     return UsageError("unknown test '" + Shown(api, operands[0]) + "'");
   }
+  options.test = *test;
   if (operands.size() == 1) return UsageError("expected a test and a FOLDER");
   if (operands.size() > 2) return TooManyOperands(api, argc, argv, operand_at);
   // An unset shell variable gives an empty FOLDER, which would otherwise
   // name the root folder ("" + "/zeltest0.txt").
   if (operands[1].empty()) return UsageError("FOLDER is empty");
-  if (options.test == TestKind::kVerify && !options.plot.empty()) {
-    return UsageError("--plot charts the write and limit tests, not verify");
-  }
-  if (options.test != TestKind::kVerify && options.settle) {
-    return UsageError(
-        "--settle waits before verify's read-back; write and "
-        "limit read nothing back");
-  }
-  if (options.test == TestKind::kVerify &&
-      options.buffers == netwrite::BlockBuffers::kAligned) {
-    return UsageError(
-        "--aligned is for the write and limit tests; verify always writes "
-        "from aligned buffers");
+  if (const std::string misfit = OptionsMisfit(options); !misfit.empty()) {
+    return UsageError(misfit);
   }
   options.folder = WithoutStrayQuote(api, operands[1]);
   return std::nullopt;
@@ -377,10 +478,12 @@ cli::OutputForm FormFor(const Options& options) {
 }
 
 cli::ReportOptions ReportOptionsFor(const Options& options,
-                                    const std::u16string& folder) {
+                                    const std::u16string& folder,
+                                    const std::u16string& folder_word) {
   cli::ReportOptions report;
   report.test = options.test;
   report.folder = folder;
+  report.folder_word = folder_word;
   report.quiet = options.quiet;
   report.plot_path = options.plot;
   report.metrics_path = options.metrics;
@@ -408,6 +511,12 @@ void RunChosenTest(const Options& options, const std::u16string& path_text,
       netwrite::RunVerifyTest(
           path_text, api, listener,
           options.settle.value_or(std::chrono::milliseconds(0)));
+      return;
+    case TestKind::kStamp:
+      netwrite::RunStampTest(path_text, api, listener);
+      return;
+    case TestKind::kCheck:
+      netwrite::RunCheckTest(path_text, api, listener, options.run);
       return;
   }
 }
@@ -477,8 +586,10 @@ int RunAndReport(const Options& options, netwrite::FileApi& api,
       // the share happens inside.
       const FinishedAtEnd finished(deadline);
       // Another run's files are left alone: the run stops before its first
-      // creation, or at a creation that finds a file held.
-      if (netwrite::TestFilesHeldElsewhere(
+      // creation, or at a creation that finds a file held. A check creates
+      // nothing and shares every access: it reads whatever is there.
+      if (options.test != TestKind::kCheck &&
+          netwrite::TestFilesHeldElsewhere(
               api, netwrite::NetworkPath(api, path_text))) {
         throw cli::FolderHeld();
       }
@@ -518,7 +629,10 @@ int RunTest(const Options& options, netwrite::FileApi& api,
   cli::SummaryPrinter printer(out, FormFor(options));
   // The folder takes the place of the path field's text.
   const std::u16string path_text = api.Widen(options.folder);
-  cli::RunReport report(printer, api, ReportOptionsFor(options, path_text));
+  cli::RunReport report(
+      printer, api,
+      ReportOptionsFor(options, path_text,
+                       api.Widen(CommandWord(Shown(api, options.folder)))));
   if (const std::string reason = report.OpenPlot(); !reason.empty()) {
     return FinishOutput(
         out, kExitUsage,

@@ -75,7 +75,10 @@ void LogRenderer::OnEvent(const RunEvent& event) {
   std::visit([this](const auto& e) { Render(e); }, event);
 }
 
-void LogRenderer::Render(const TurnStart& /*event*/) { log_.Blank(); }
+void LogRenderer::Render(const TurnStart& event) {
+  file_name_ = TestFileName("", event.file_index);
+  log_.Blank();
+}
 
 void LogRenderer::Render(const Creation& event) {
   log_.Fixed(kCreationLines[event.file_index], false);

@@ -104,6 +104,9 @@ class LogRenderer : public RunListener {
   void Render(const ReadBackOpened& event);
   void Render(const ReadBackDone& event);
   void Render(const ReadBackCompared& event);
+  void Render(const FileFound& event);
+  void Render(const CheckedRun& event);
+  void Render(const FileJudging& event);
   void Render(const RunEnded&) {}
 
   // Verify's block lines, which say where each block lands.
@@ -113,11 +116,19 @@ class LogRenderer : public RunListener {
   void RenderStep(const StepResult& result, std::chrono::nanoseconds elapsed,
                   const char* done, const char* failed);
 
-  bool verify() const { return test_ == TestKind::kVerify; }
+  // Verify, and stamp as its first half, write stamped blocks.
+  bool verify() const {
+    return test_ == TestKind::kVerify || test_ == TestKind::kStamp;
+  }
 
   RunLog log_;
   FileApi& api_;
   TestKind test_ = TestKind::kWrite;
+  // The test file whose turn it is, without its folder.
+  std::string file_name_;
+  // Check: before each line of a file's judgement, the file's name (verify
+  // judges each file in its own turn, and needs none).
+  std::string judged_prefix_;
 };
 
 }  // namespace netwrite

@@ -1,6 +1,6 @@
-// What a test run did, step by step, as facts. All three tests (write,
-// limit, verify) report through one listener, one event at a time; a
-// listener may render the events as log lines (LogRenderer in
+// What a test run did, step by step, as facts. All the tests (write,
+// limit, verify, stamp, check) report through one listener, one event at a
+// time; a listener may render the events as log lines (LogRenderer in
 // log_lines.h), sum them up (RunTally in run_tally.h), time them or chart
 // them, without reading text back.
 #ifndef NETWRITE_RUN_EVENTS_H_
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -16,9 +17,13 @@
 
 namespace netwrite {
 
-enum class TestKind { kWrite, kLimit, kVerify };
+// Verify is stamp and check in one process: stamp writes the stamped test
+// files and leaves them, check reads back whatever test files a folder
+// holds, from any client or on the server itself, and judges them.
+enum class TestKind { kWrite, kLimit, kVerify, kStamp, kCheck };
 
-// "write", "limit", "verify": the test's name on the command line.
+// "write", "limit", "verify", "stamp", "check": the test's name on the
+// command line.
 const char* TestName(TestKind test);
 
 using SystemTime = std::chrono::system_clock::time_point;
@@ -31,8 +36,10 @@ using SystemTime = std::chrono::system_clock::time_point;
 // Verify always writes from aligned buffers.
 enum class BlockBuffers { kHeap, kAligned };
 
-// The run begins, before anything is created. Verify stamps every unit
-// with the run's id and start time; the other tests have no id (0).
+// The run begins, before anything is created. Verify and stamp stamp every
+// unit with the run's id and start time; check has the id it was given
+// (0 when it is to choose the run from what it finds); the other tests
+// have no id (0).
 struct RunStarted {
   TestKind test = TestKind::kWrite;
   std::uint64_t run_id = 0;
@@ -173,16 +180,46 @@ struct ReadBackCompared {
   }
 };
 
+// Check: what a test file holds, told after its read-back and before its
+// judgement: its size (from the system where it tells, else the bytes
+// read) and the run that most of its whole stamped units claim, with that
+// run's start on the writing machine's clock; no run when no unit carries a
+// stamp.
+struct FileFound {
+  int file_index = 0;
+  std::int64_t size = 0;
+  std::optional<std::uint64_t> run_id;
+  std::optional<SystemTime> written;
+  std::int64_t claimed_units = 0;  // the units that claim that run
+};
+
+// Check: the run whose units the test files are judged against, once both
+// files have been read: the one named on the command line, or the one most
+// units of both files claim (none when no unit claims any). `written` is
+// that run's start on the writing machine's clock, when a unit told it.
+struct CheckedRun {
+  std::optional<std::uint64_t> run_id;
+  std::optional<SystemTime> written;
+  bool named = false;  // named by the user, not chosen
+  std::int64_t claimed_units = 0;
+};
+
+// Check: the judgement of test file `file_index` (its ReadBackCompared)
+// comes next. Check judges the files only after reading both.
+struct FileJudging {
+  int file_index = 0;
+};
+
 // The run came to its end (not told when an exception ended it).
 struct RunEnded {
   SystemTime ended;
 };
 
-using RunEvent =
-    std::variant<RunStarted, TurnStart, Creation, BlockStart, BlockEnd,
-                 FileFlushed, FileClosed, SizeCheckStart, SizeCheck, Settling,
-                 ReadBackStarted, ReadBackOpened, ReadBackDone,
-                 ReadBackCompared, RunEnded>;
+using RunEvent = std::variant<RunStarted, TurnStart, Creation, BlockStart,
+                              BlockEnd, FileFlushed, FileClosed, SizeCheckStart,
+                              SizeCheck, Settling, ReadBackStarted,
+                              ReadBackOpened, ReadBackDone, ReadBackCompared,
+                              FileFound, CheckedRun, FileJudging, RunEnded>;
 
 // Told every step of a run, in order, on the run's thread. A call may throw
 // (a log that cannot take a line); the exception then ends the run as any

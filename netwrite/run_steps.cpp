@@ -46,6 +46,10 @@ const char* TestName(TestKind test) {
       return "write";
     case TestKind::kLimit:
       return "limit";
+    case TestKind::kStamp:
+      return "stamp";
+    case TestKind::kCheck:
+      return "check";
     case TestKind::kVerify:
       break;
   }

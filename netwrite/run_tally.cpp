@@ -53,6 +53,27 @@ Verdict VerifyVerdict(const FileTally& file) {
   return file.whole_and_intact() ? Verdict::kIntact : Verdict::kFailed;
 }
 
+// Stamp writes and reads nothing back: every step went through, or not.
+Verdict StampVerdict(const FileTally& file) {
+  const bool failed = file.failed_block || file.flush_error || file.close_error;
+  return failed ? Verdict::kFailed : Verdict::kPassed;
+}
+
+// A check judges what a file holds as verify does, against everything a
+// stamp writes. A file that is not there is lost while the other one is
+// there, and untested when neither is: nothing was stamped, or the folder
+// is another.
+Verdict CheckVerdict(const FileTally& file) {
+  if (file.absent) {
+    return file.no_test_files ? Verdict::kUntested : Verdict::kLost;
+  }
+  return VerifyVerdict(file);
+}
+
+bool ReadsBack(TestKind test) {
+  return test == TestKind::kVerify || test == TestKind::kCheck;
+}
+
 // Higher is worse.
 int Severity(Verdict verdict) {
   switch (verdict) {
@@ -120,16 +141,23 @@ const char* VerdictName(Verdict verdict) {
 
 Verdict FileVerdict(const FileTally& file, TestKind test) {
   if (file.cut_short_by_time_limit) return Verdict::kTimedOut;
+  if (test == TestKind::kCheck) return CheckVerdict(file);
   if (!file.created) {
     return file.held_elsewhere ? Verdict::kUntested : Verdict::kFailed;
   }
-  return test == TestKind::kVerify ? VerifyVerdict(file) : WriteVerdict(file);
+  switch (test) {
+    case TestKind::kVerify:
+      return VerifyVerdict(file);
+    case TestKind::kStamp:
+      return StampVerdict(file);
+    default:
+      return WriteVerdict(file);
+  }
 }
 
 Verdict RunVerdict(const std::vector<FileTally>& files, TestKind test) {
   if (files.empty()) return Verdict::kUntested;
-  Verdict worst =
-      test == TestKind::kVerify ? Verdict::kIntact : Verdict::kPassed;
+  Verdict worst = ReadsBack(test) ? Verdict::kIntact : Verdict::kPassed;
   for (const FileTally& file : files) {
     const Verdict verdict = FileVerdict(file, test);
     if (Severity(verdict) > Severity(worst)) worst = verdict;
@@ -140,7 +168,7 @@ Verdict RunVerdict(const std::vector<FileTally>& files, TestKind test) {
 void RunTally::CutShortByTimeLimit() {
   if (ended_) return;
   timed_out_ = true;
-  if (!files_.empty()) files_.back().cut_short_by_time_limit = true;
+  if (!files_.empty()) current().cut_short_by_time_limit = true;
 }
 
 void RunTally::OnEvent(const RunEvent& event) {
@@ -160,23 +188,40 @@ void RunTally::Take(const TurnStart& event) {
   file.file_name = event.file_name;
   file.buffers = buffers_;
   files_.push_back(file);
+  current_ = files_.size() - 1;
+}
+
+// A file that was not there is judged with the other: the folder holds no
+// test file when neither was.
+void RunTally::Take(const CheckedRun& event) {
+  checked_run_ = event;
+  run_id_ = event.run_id.value_or(0);
+  const bool none = std::all_of(files_.begin(), files_.end(),
+                                [](const FileTally& f) { return f.absent; });
+  for (FileTally& file : files_) file.no_test_files = none;
+}
+
+void RunTally::Take(const FileJudging& event) {
+  const auto judged = std::find_if(files_.begin(), files_.end(),
+                                   [&event](const FileTally& file) {
+                                     return file.file_index == event.file_index;
+                                   });
+  if (judged != files_.end()) current_ = judged - files_.begin();
 }
 
 void RunTally::Take(const Creation& event) {
-  FileTally& file = files_.back();
+  FileTally& file = current();
   file.created = event.usable;
   if (event.usable) return;
   file.held_elsewhere = event.held_elsewhere;
   file.error_code = event.error_code;
 }
 
-void RunTally::Take(const BlockStart& /*event*/) {
-  ++files_.back().blocks_tried;
-}
+void RunTally::Take(const BlockStart& /*event*/) { ++current().blocks_tried; }
 
 // Only the first failure of a file is summed up.
 void RunTally::Take(const BlockEnd& event) {
-  FileTally& file = files_.back();
+  FileTally& file = current();
   const bool written = event.written();
   file.blocks.push_back({event.size, written, event.elapsed});
   file.buffer_alignment = event.buffer_alignment;
@@ -199,19 +244,19 @@ void RunTally::Take(const BlockEnd& event) {
 }
 
 void RunTally::Take(const FileFlushed& event) {
-  files_.back().flush_error = ErrorOf(event.result);
+  current().flush_error = ErrorOf(event.result);
 }
 
 void RunTally::Take(const FileClosed& event) {
-  files_.back().close_error = ErrorOf(event.result);
+  current().close_error = ErrorOf(event.result);
 }
 
 void RunTally::Take(const SizeCheckStart& /*event*/) {
-  files_.back().size_checked = true;
+  current().size_checked = true;
 }
 
 void RunTally::Take(const SizeCheck& event) {
-  FileTally& file = files_.back();
+  FileTally& file = current();
   NoteMissing(file, event.file_missing);
   file.size_check = event;
   if (event.outcome != SizeCheck::Outcome::kMeasured) return;
@@ -221,22 +266,26 @@ void RunTally::Take(const SizeCheck& event) {
 }
 
 void RunTally::Take(const ReadBackOpened& event) {
-  FileTally& file = files_.back();
+  FileTally& file = current();
   if (!IsUsable(event.opened.handle)) file.open_error = event.opened.error_code;
   NoteMissing(file, event.file_missing);
+  file.absent = test_ == TestKind::kCheck && event.file_missing;
   file.uncached = event.opened.uncached;
   file.client_cache = event.opened.client_cache;
 }
 
 void RunTally::Take(const ReadBackDone& event) {
-  if (!event.ok) files_.back().read_error = event.error_code;
+  if (!event.ok) current().read_error = event.error_code;
 }
 
 void RunTally::Take(const ReadBackCompared& event) {
-  FileTally& file = files_.back();
+  FileTally& file = current();
   file.compared = true;
   file.written_size = event.written_size;
   file.finding = event.finding;
+  // What a check reads was written by a run that it did not see: every
+  // byte counts as accepted, so that any bad unit is data lost.
+  if (test_ == TestKind::kCheck) file.accepted = event.written_size;
 }
 
 }  // namespace netwrite

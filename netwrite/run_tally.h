@@ -82,6 +82,12 @@ struct FileTally {
   bool compared = false;
   std::int64_t written_size = 0;
   ReadBackFinding finding;
+  // Check: the file was not there to read back, and whether the other one
+  // was not either (the folder holds no test files).
+  bool absent = false;
+  bool no_test_files = false;
+  // Check: the file's size and the run most of its units claim, as found.
+  std::optional<FileFound> found;
 
   bool buffered() const;
   // The creation's error when it failed, else nothing.
@@ -106,15 +112,16 @@ struct FileTally {
 
 // What a test file's turn, or a whole run, came to:
 //  kPassed    write, limit: every step went through;
-//  kIntact    verify: every byte read back as written, every step went
-//             through;
+//  kIntact    verify, check: every byte read back as written, every step
+//             went through;
 //  kFailed    a step failed (a refused creation, a block, a flush, a close,
 //             a size check, a read), and nothing was found lost;
-//  kLost      verify: bytes the share accepted were not read back as written
-//             (or more bytes were there than were written);
+//  kLost      verify, check: bytes the share accepted were not read back as
+//             written (or more bytes were there than were written); check:
+//             also a test file not there while the other one is;
 //  kUntested  the file was not tested: another opening held it, or (verify)
 //             another run that started later wrote over it before it was
-//             read back;
+//             read back; check: the folder holds no test file at all;
 //  kTimedOut  the run did not end in the time it was given.
 enum class Verdict { kPassed, kIntact, kFailed, kLost, kUntested, kTimedOut };
 
@@ -139,8 +146,11 @@ class RunTally : public RunListener {
 
   TestKind test() const { return test_; }
   BlockBuffers buffers() const { return buffers_; }
-  // Verify's run id; 0 for the other tests.
+  // Verify's and stamp's run id, the run check judged against; 0 for the
+  // other tests (and for a check that found no run).
   std::uint64_t run_id() const { return run_id_; }
+  // Check: the run judged against, as told once both files were read.
+  const std::optional<CheckedRun>& checked_run() const { return checked_run_; }
   const std::optional<SystemTime>& started() const { return started_; }
   const std::optional<SystemTime>& ended() const { return ended_; }
   const std::vector<FileTally>& files() const { return files_; }
@@ -162,12 +172,19 @@ class RunTally : public RunListener {
   void Take(const FileClosed& event);
   void Take(const SizeCheckStart& event);
   void Take(const SizeCheck& event);
-  void Take(const Settling& event) { files_.back().settled = event.duration; }
+  void Take(const Settling& event) { current().settled = event.duration; }
   void Take(const ReadBackStarted&) {}
   void Take(const ReadBackOpened& event);
   void Take(const ReadBackDone& event);
   void Take(const ReadBackCompared& event);
+  void Take(const FileFound& event) { current().found = event; }
+  void Take(const CheckedRun& event);
+  void Take(const FileJudging& event);
   void Take(const RunEnded& event) { ended_ = event.ended; }
+
+  // The file whose step the events tell: the last turn's, or for check's
+  // judgements the file named before them.
+  FileTally& current() { return files_[current_]; }
 
   TestKind test_ = TestKind::kWrite;
   BlockBuffers buffers_ = BlockBuffers::kHeap;
@@ -175,6 +192,8 @@ class RunTally : public RunListener {
   std::optional<SystemTime> started_;
   std::optional<SystemTime> ended_;
   std::vector<FileTally> files_;
+  std::size_t current_ = 0;
+  std::optional<CheckedRun> checked_run_;
   bool timed_out_ = false;
 };
 

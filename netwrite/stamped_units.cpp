@@ -99,10 +99,21 @@ bool DiffersOnlyByZeros(const std::byte* expected, const std::byte* unit,
 // for another place, or another run's. A run that started later can only
 // have written it after emptying the file that this run wrote; one that
 // started earlier left old content that the share kept or gave back.
-UnitKind KindOfStampedUnit(const UnitStamp& expected, const UnitStamp& found) {
+UnitKind KindOfStampedUnit(const UnitStamp& expected, const UnitStamp& found,
+                           OtherRuns other_runs) {
   if (found.run_id == expected.run_id) return UnitKind::kMisplaced;
-  return found.started_ms > expected.started_ms ? UnitKind::kOverwritten
-                                                : UnitKind::kStale;
+  return other_runs == OtherRuns::kByStart &&
+                 found.started_ms > expected.started_ms
+             ? UnitKind::kOverwritten
+             : UnitKind::kStale;
+}
+
+// The stamp in a unit's head, without its check value.
+UnitStamp HeadStamp(const std::byte* unit, std::uint64_t file_index) {
+  return UnitStamp{Load64(unit + kRunIdAt),
+                   static_cast<std::uint32_t>(file_index),
+                   static_cast<std::int64_t>(Load64(unit + kOffsetAt)),
+                   static_cast<std::int64_t>(Load64(unit + kStartedAt))};
 }
 
 }  // namespace
@@ -165,20 +176,30 @@ std::optional<UnitStamp> ReadWholeStamp(const std::byte* unit) {
   if (std::memcmp(unit, kMagic, sizeof kMagic) != 0) return std::nullopt;
   const std::uint64_t file_index = Load64(unit + kFileIndexAt);
   if (file_index > UINT32_MAX) return std::nullopt;
-  const UnitStamp stamp{Load64(unit + kRunIdAt),
-                        static_cast<std::uint32_t>(file_index),
-                        static_cast<std::int64_t>(Load64(unit + kOffsetAt)),
-                        static_cast<std::int64_t>(Load64(unit + kStartedAt))};
+  const UnitStamp stamp = HeadStamp(unit, file_index);
   std::byte expected[kUnitSize];
   StampUnit(stamp, expected);
   if (std::memcmp(unit, expected, kUnitSize) != 0) return std::nullopt;
   return stamp;
 }
 
+std::optional<UnitStamp> ReadClaimedStamp(const std::byte* unit) {
+  if (std::memcmp(unit, kMagic, sizeof kMagic) != 0) return std::nullopt;
+  const std::uint64_t file_index = Load64(unit + kFileIndexAt);
+  if (file_index > UINT32_MAX) return std::nullopt;
+  const UnitStamp stamp = HeadStamp(unit, file_index);
+  if (Load64(unit + kCheckAt) != CheckValue(stamp)) return std::nullopt;
+  return stamp;
+}
+
 UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
-                      std::size_t present) {
+                      std::size_t present, OtherRuns other_runs) {
   std::byte written[kUnitSize];
   StampUnit(expected, written);
+  // Most units are intact: one comparison settles them.
+  if (present == kUnitSize && std::memcmp(written, unit, kUnitSize) == 0) {
+    return {UnitKind::kIntact, 0};
+  }
   const std::size_t first = FirstDifference(written, unit, present);
   if (first == present) {
     if (present == kUnitSize) return {UnitKind::kIntact, 0};
@@ -189,7 +210,8 @@ UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
   }
   if (present == kUnitSize) {
     if (const std::optional<UnitStamp> found = ReadWholeStamp(unit)) {
-      return {KindOfStampedUnit(expected, *found), first, found->run_id};
+      return {KindOfStampedUnit(expected, *found, other_runs), first,
+              found->run_id};
     }
   }
   return {UnitKind::kForeign, first};
@@ -197,8 +219,11 @@ UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
 
 ReadBackChecker::ReadBackChecker(const UnitStamp& file,
                                  std::int64_t written_size,
-                                 const std::byte* written)
-    : file_(file), written_size_(written_size), written_(written) {}
+                                 const std::byte* written, OtherRuns other_runs)
+    : file_(file),
+      written_size_(written_size),
+      written_(written),
+      other_runs_(other_runs) {}
 
 void ReadBackChecker::Take(const std::byte* data, std::size_t n) {
   // Bytes beyond what was written are counted, not judged.
@@ -258,7 +283,7 @@ const ReadBackFinding& ReadBackChecker::Stop() {
   if (pending_size_ > 0) {
     const std::int64_t offset = PendingOffset();
     const UnitVerdict verdict =
-        JudgeUnit(StampAt(offset), pending_, pending_size_);
+        JudgeUnit(StampAt(offset), pending_, pending_size_, other_runs_);
     finding_.verified_bytes += static_cast<std::int64_t>(pending_size_);
     // Bytes that came as written leave the unit's rest unknown: only a
     // difference in them makes the unit bad.
@@ -277,7 +302,7 @@ void ReadBackChecker::JudgeAt(std::int64_t offset, const std::byte* unit,
       std::memcmp(unit, written_ + offset, kUnitSize) == 0) {
     return;
   }
-  Record(offset, JudgeUnit(StampAt(offset), unit, present));
+  Record(offset, JudgeUnit(StampAt(offset), unit, present, other_runs_));
 }
 
 UnitStamp ReadBackChecker::StampAt(std::int64_t offset) const {

@@ -79,6 +79,19 @@ void StampUnits(const UnitStamp& first, std::byte* buffer, std::size_t n);
 // std::nullopt.
 std::optional<UnitStamp> ReadWholeStamp(const std::byte* unit);
 
+// The stamp a unit's head claims, its magic and check value right, its
+// fill unread: what the unit says it is, cheap enough to ask of every unit
+// of a file whose run is not known yet. std::nullopt for no claim.
+std::optional<UnitStamp> ReadClaimedStamp(const std::byte* unit);
+
+// How a whole, well-formed unit of another run is judged:
+//  kByStart  stale when that run started no later than the expected one,
+//            overwritten when it started later (verify: the expected run
+//            wrote the file, so a later run's units came after it);
+//  kStale    stale whatever its start (a check against a named run: any
+//            other run's units are not what that run left).
+enum class OtherRuns { kByStart, kStale };
+
 // The judgement of one unit: its kind and, unless intact, the index of its
 // first byte that differs from what was written (for kMissing, the number
 // of bytes present).
@@ -92,7 +105,8 @@ struct UnitVerdict {
 // Judges the `present` bytes of a unit read back (kUnitSize, or fewer when
 // the file ended inside it) against the unit `expected` stamps.
 UnitVerdict JudgeUnit(const UnitStamp& expected, const std::byte* unit,
-                      std::size_t present);
+                      std::size_t present,
+                      OtherRuns other_runs = OtherRuns::kByStart);
 
 // What the read-back of one file came to.
 struct ReadBackFinding {
@@ -120,7 +134,8 @@ struct ReadBackFinding {
 class ReadBackChecker {
  public:
   ReadBackChecker(const UnitStamp& file, std::int64_t written_size,
-                  const std::byte* written = nullptr);
+                  const std::byte* written = nullptr,
+                  OtherRuns other_runs = OtherRuns::kByStart);
 
   void Take(const std::byte* data, std::size_t n);
 
@@ -152,6 +167,7 @@ class ReadBackChecker {
   UnitStamp file_;
   std::int64_t written_size_;
   const std::byte* written_;
+  OtherRuns other_runs_;
   std::int64_t taken_ = 0;        // bytes handed over so far
   std::byte pending_[kUnitSize];  // a unit handed over in part
   std::size_t pending_size_ = 0;

@@ -1,33 +1,14 @@
 #include "netwrite/verify_run.h"
 
-#include <algorithm>
-#include <cstring>
-#include <numeric>
-
+#include "netwrite/read_back.h"
 #include "netwrite/run_steps.h"
-#include "netwrite/write_run.h"
 
 namespace netwrite {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The buffer holds the largest block; reads use all of it at once.
-constexpr std::int32_t kLargestBlock =
-    *std::max_element(kWriteBlockSizes.begin(), kWriteBlockSizes.end());
-
-std::int64_t Milliseconds(SystemTime time) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             time.time_since_epoch())
-      .count();
-}
-
 }  // namespace
-
-std::int64_t VerifyWrittenSize() {
-  return std::accumulate(kWriteBlockSizes.begin(), kWriteBlockSizes.end(),
-                         std::int64_t{0});
-}
 
 VerifyRun::VerifyRun(FileApi& api, RunListener& listener, std::uint64_t run_id,
                      SystemTime started, std::chrono::milliseconds settle)
@@ -35,12 +16,11 @@ VerifyRun::VerifyRun(FileApi& api, RunListener& listener, std::uint64_t run_id,
       listener_(listener),
       run_id_(run_id),
       started_(started),
-      settle_(settle) {}
+      settle_(settle),
+      writer_(api, listener, run_id, started) {}
 
 void VerifyRun::Run(std::u16string_view path_text) {
-  buffer_ = api_.AllocateAlignedBlock(kLargestBlock, kDirectIoAlignment);
-  written_ = api_.AllocateAlignedBlock(
-      static_cast<std::size_t>(VerifyWrittenSize()), kDirectIoAlignment);
+  writer_.Allocate();
   listener_.OnEvent(
       RunStarted{TestKind::kVerify, run_id_, started_, BlockBuffers::kAligned});
   const std::string network_path = NetworkPath(api_, path_text);
@@ -53,49 +33,17 @@ void VerifyRun::Run(std::u16string_view path_text) {
 void VerifyRun::RunFile(const std::string& network_path, int file_index) {
   const std::string file_name = TestFileName(network_path, file_index);
   HeldHandle file(api_);
-  if (!CreateTestFile(listener_, api_, file_name, file_index, file,
-                      FileHold::kUntilReadBack)) {
+  if (!writer_.CreateAndWrite(file_name, file_index, file,
+                              FileHold::kUntilReadBack)) {
     return;
   }
-  WriteBlocks(file.handle(), file_index);
-  Flush(file.handle());
   HeldHandle reader(api_);
-  const ReadBackOpened opened =
-      settle_ > std::chrono::milliseconds(0)
-          ? SettleAndOpen(file_name, file, reader)
-          : OpenToReadBack(file_name, file, reader);
+  const ReadBackOpened opened = settle_ > std::chrono::milliseconds(0)
+                                    ? SettleAndOpen(file_name, file, reader)
+                                    : OpenToReadBack(file_name, file, reader);
   listener_.OnEvent(ReadBackStarted{});
   listener_.OnEvent(opened);
   if (IsUsable(reader.handle())) ReadBack(reader.handle(), file_index);
-}
-
-UnitStamp VerifyRun::FileStamp(int file_index) const {
-  return UnitStamp{run_id_, static_cast<std::uint32_t>(file_index), 0,
-                   Milliseconds(started_)};
-}
-
-void VerifyRun::WriteBlocks(FileHandle handle, int file_index) {
-  StampUnits(FileStamp(file_index), written_.data(), written_.size());
-  std::int64_t offset = 0;
-  for (const std::int32_t n : kWriteBlockSizes) {
-    // Each block goes out from the start of an aligned buffer, whatever its
-    // offset in the file.
-    std::memcpy(buffer_.data(), written_.data() + offset,
-                static_cast<std::size_t>(n));
-    // Later blocks would land at another offset than their stamps say;
-    // the read-back shows what the folder kept of this one.
-    if (!WriteReportedBlock(listener_, api_, handle, buffer_.data(), n, offset,
-                            static_cast<std::uint32_t>(kDirectIoAlignment))) {
-      return;
-    }
-    offset += n;
-  }
-}
-
-void VerifyRun::Flush(FileHandle handle) {
-  const Clock::time_point start = Clock::now();
-  const StepResult flushed = api_.Flush(handle);
-  listener_.OnEvent(FileFlushed{flushed, Since(start)});
 }
 
 // The read-back's handle is opened before the written file's handle is
@@ -142,39 +90,15 @@ ReadBackOpened VerifyRun::OpenAfterClose(const std::string& file_name,
 
 void VerifyRun::ReadBack(FileHandle handle, int file_index) {
   const std::int64_t written_size = VerifyWrittenSize();
-  ReadBackChecker checker(FileStamp(file_index), written_size, written_.data());
-  const ReadBackDone done = ReadAll(handle, checker);
+  ReadBackChecker checker(FileStamp(run_id_, started_, file_index),
+                          written_size, writer_.written());
+  const ReadBackDone done =
+      ReadToEnd(api_, handle, writer_.buffer(), ReadBackLimit(),
+                [&checker](const std::byte* data, std::size_t n) {
+                  checker.Take(data, n);
+                });
   listener_.OnEvent(done);
-  // The bytes beyond what was written count from the file's size, also
-  // those that were not read.
-  if (const SizeResult size = api_.FileSize(handle); size.ok) {
-    checker.TakeFileSize(size.size);
-  }
-  // After a failed read the rest of the file is unknown, not missing: only
-  // what was read is judged.
-  listener_.OnEvent(
-      ReadBackCompared{written_size, done.ok ? checker.End() : checker.Stop()});
-}
-
-ReadBackDone VerifyRun::ReadAll(FileHandle handle, ReadBackChecker& checker) {
-  ReadBackDone done;
-  // A file that keeps growing is not read forever: one buffer beyond what
-  // was written is enough to tell that it is longer.
-  const std::int64_t limit = VerifyWrittenSize() + kLargestBlock;
-  const Clock::time_point start = Clock::now();
-  while (done.bytes_read < limit) {
-    const ReadResult got = api_.Read(handle, buffer_.data(), kLargestBlock);
-    if (got.count < 0) {
-      done.ok = false;
-      done.error_code = got.error_code;
-      break;
-    }
-    if (got.count == 0) break;
-    checker.Take(buffer_.data(), static_cast<std::size_t>(got.count));
-    done.bytes_read += got.count;
-  }
-  done.elapsed = Since(start);
-  return done;
+  listener_.OnEvent(Compare(checker, done, SizeOf(api_, handle), written_size));
 }
 
 void RunVerifyTest(std::u16string_view path_text, FileApi& api,

@@ -1,10 +1,10 @@
-// The verify test: writes the write test's five blocks to each test file
-// as stamped units (see stamped_units.h), flushes and closes the file as
-// steps of their own, waits if asked (for a client that uploads after the
-// close), opens it again and reads it back past this machine's cache where
-// the system allows, and compares unit by unit. It tells not
-// only whether a folder accepts writes but whether it keeps what it
-// accepted.
+// The verify test: stamp and check in one process. It writes the write
+// test's five blocks to each test file as stamped units (stamp_run.h),
+// flushes and closes the file as steps of their own, waits if asked (for a
+// client that uploads after the close), opens it again and reads it back
+// past this machine's cache where the system allows, and compares unit by
+// unit (read_back.h). It tells not only whether a folder accepts writes but
+// whether it keeps what it accepted.
 #ifndef NETWRITE_VERIFY_RUN_H_
 #define NETWRITE_VERIFY_RUN_H_
 
@@ -15,13 +15,11 @@
 
 #include "netwrite/run_events.h"
 #include "netwrite/run_steps.h"
+#include "netwrite/stamp_run.h"
 #include "netwrite/stamped_units.h"
 #include "netwrite/system/file_api.h"
 
 namespace netwrite {
-
-// The bytes each test file should hold: the write test's five blocks.
-std::int64_t VerifyWrittenSize();
 
 class VerifyRun {
  public:
@@ -43,33 +41,26 @@ class VerifyRun {
 
  private:
   void RunFile(const std::string& network_path, int file_index);
-  // What file `file_index` of this run holds in its units.
-  UnitStamp FileStamp(int file_index) const;
-  void WriteBlocks(FileHandle handle, int file_index);
-  void Flush(FileHandle handle);
   // Opens the file again to read it back and closes `writer`, reported as
   // its close; `reader` takes the read-back's handle. Returns the open's
   // event, to be told after the close.
   ReadBackOpened OpenToReadBack(const std::string& file_name,
                                 HeldHandle& writer, HeldHandle& reader);
   // With a settle time: closes `writer`, waits, then opens the file again.
-  ReadBackOpened SettleAndOpen(const std::string& file_name,
-                               HeldHandle& writer, HeldHandle& reader);
+  ReadBackOpened SettleAndOpen(const std::string& file_name, HeldHandle& writer,
+                               HeldHandle& reader);
   // Opens the closed file to read it back; `reader` takes the handle.
   ReadBackOpened OpenAfterClose(const std::string& file_name,
                                 HeldHandle& reader);
   // Reads the file open on `handle` and compares it with what was written.
   void ReadBack(FileHandle handle, int file_index);
-  // Reads the open file to its end into the checker; returns the event.
-  ReadBackDone ReadAll(FileHandle handle, ReadBackChecker& checker);
 
   FileApi& api_;
   RunListener& listener_;
   std::uint64_t run_id_;
   SystemTime started_;
   std::chrono::milliseconds settle_;
-  AlignedBlock buffer_;   // one block on its way out, or a read's bytes
-  AlignedBlock written_;  // the whole file as it is meant to be
+  StampedFileWriter writer_;
 };
 
 // A VerifyRun with a new run id, started now.

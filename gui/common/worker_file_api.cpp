@@ -132,6 +132,10 @@ netwrite::ReadBackResult WorkerFileApi::OpenReadBack(const std::string& name) {
   return OnWorker([&] { return inner_->OpenReadBack(name); });
 }
 
+netwrite::ReadBackResult WorkerFileApi::OpenToCheck(const std::string& name) {
+  return OnWorker([&] { return inner_->OpenToCheck(name); });
+}
+
 netwrite::ReadBackResult WorkerFileApi::OpenHeldReadBack(
     const std::string& name, netwrite::FileHandle writer) {
   return OnWorker([&] { return inner_->OpenHeldReadBack(name, writer); });

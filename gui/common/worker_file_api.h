@@ -48,6 +48,7 @@ class WorkerFileApi : public netwrite::FileApi {
   netwrite::StepResult Close(netwrite::FileHandle handle) override;
   netwrite::StepResult Flush(netwrite::FileHandle handle) override;
   netwrite::ReadBackResult OpenReadBack(const std::string& name) override;
+  netwrite::ReadBackResult OpenToCheck(const std::string& name) override;
   netwrite::ReadBackResult OpenHeldReadBack(
       const std::string& name, netwrite::FileHandle writer) override;
   netwrite::ReadResult Read(netwrite::FileHandle handle, std::byte* buffer,

@@ -176,6 +176,14 @@ class FileApi {
   virtual ReadBackResult OpenHeldReadBack(const std::string& name,
                                           FileHandle writer) = 0;
 
+  // As OpenReadBack, for a test file that another client, another run or
+  // the server itself may have written, with no lock and no share mode
+  // that keeps any other opening out (the check): a program that has the
+  // file open, even for writing, does not refuse it, and nothing about the
+  // file changes by it (OPEN_EXISTING; FILE_SHARE_READ | FILE_SHARE_WRITE |
+  // FILE_SHARE_DELETE on Windows, no flock here).
+  virtual ReadBackResult OpenToCheck(const std::string& name) = 0;
+
   // One synchronous ReadFile of up to n bytes at the current position: the
   // count read (0 at the end of the file, possibly fewer than n before it),
   // or -1 when the call failed.

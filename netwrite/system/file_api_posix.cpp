@@ -291,6 +291,12 @@ ReadBackResult PosixFileApi::OpenReadBack(const std::string& name) {
   return OpenToReadBack(name, LockExclusive);
 }
 
+// Unlocked: a check takes no lock that another client's or the server's
+// own opening could meet.
+ReadBackResult PosixFileApi::OpenToCheck(const std::string& name) {
+  return OpenToReadBack(name, [](int) { return 0; });
+}
+
 ReadBackResult PosixFileApi::OpenHeldReadBack(const std::string& name,
                                               FileHandle writer) {
   return OpenToReadBack(

@@ -34,6 +34,7 @@ class PosixFileApi : public FileApi {
   StepResult Close(FileHandle handle) override;
   StepResult Flush(FileHandle handle) override;
   ReadBackResult OpenReadBack(const std::string& name) override;
+  ReadBackResult OpenToCheck(const std::string& name) override;
   ReadBackResult OpenHeldReadBack(const std::string& name,
                                   FileHandle writer) override;
   ReadResult Read(FileHandle handle, std::byte* buffer,

@@ -63,6 +63,7 @@ class Win32FileApi : public FileApi {
   StepResult Close(FileHandle handle) override;
   StepResult Flush(FileHandle handle) override;
   ReadBackResult OpenReadBack(const std::string& name) override;
+  ReadBackResult OpenToCheck(const std::string& name) override;
   ReadBackResult OpenHeldReadBack(const std::string& name,
                                   FileHandle writer) override;
   ReadResult Read(FileHandle handle, std::byte* buffer,
@@ -173,6 +174,13 @@ ReadBackResult OpenToReadBack(const std::string& name, DWORD share_mode) {
 // Share mode 0, as the size check's open.
 ReadBackResult Win32FileApi::OpenReadBack(const std::string& name) {
   return OpenToReadBack(name, 0);
+}
+
+// Shares every access: another program's opening, even a writer's, does
+// not refuse the check, nor the check another program's opening.
+ReadBackResult Win32FileApi::OpenToCheck(const std::string& name) {
+  return OpenToReadBack(name,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 // Shares write access with the writer still open (CreateHeldTestFile's,

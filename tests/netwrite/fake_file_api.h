@@ -111,6 +111,12 @@ class FakeFileApi : public netwrite::FileApi {
     return ReadBackOpening(name);
   }
 
+  // Never refused for another opening: the check shares every access.
+  netwrite::ReadBackResult OpenToCheck(const std::string& name) override {
+    calls.push_back("open to check " + name);
+    return ReadBackOpening(name);
+  }
+
   netwrite::ReadBackResult OpenHeldReadBack(
       const std::string& name, netwrite::FileHandle writer) override {
     calls.push_back("open held read-back " + name);
@@ -260,6 +266,7 @@ class FakeFileApi : public netwrite::FileApi {
     files[name].position = 0;  // a new opening reads from the start
     return {Open(name).handle, 0, uncached_read_back};
   }
+
  private:
   // Whether a handle holds the file open.
   bool IsHeld(const std::string& name) const {
@@ -276,8 +283,6 @@ class FakeFileApi : public netwrite::FileApi {
     files[name] = File();
     return Open(name);
   }
-
-
 
   netwrite::OpenResult Open(const std::string& name) {
     const netwrite::FileHandle handle = next_handle_++;
