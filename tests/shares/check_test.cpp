@@ -489,6 +489,20 @@ TEST_F(CheckTest, ReadsFilesThatCannotBeWritten) {
   ExpectIntact(Check(MountedShare("public") + "/run"), stamp.run_id);
 }
 
+// A check takes no lock: files that another program holds with the lock a
+// stamp or verify run takes (a run still going) are read all the same.
+TEST_F(CheckTest, ReadsFilesAnotherProgramHolds) {
+  const std::string server_folder = scratch_.Folder("public/run");
+  const StampRun stamp = Stamp(MountedShare("public") + "/run");
+  ASSERT_EQ(stamp.run.exit_code, 0);
+  const FileHolder first(server_folder + "/zeltest0.txt");
+  const FileHolder second(server_folder + "/zeltest1.txt");
+  ASSERT_EQ(first.problem(), "");
+  ASSERT_EQ(second.problem(), "");
+
+  ExpectIntact(Check(server_folder), stamp.run_id);
+}
+
 // A folder without test files stays as it was: nothing created.
 TEST_F(CheckTest, CreatesNothingInAFolderWithoutTestFiles) {
   const std::string server_folder = scratch_.Folder("public/empty");
