@@ -54,35 +54,49 @@ void ExpectIntact(const RunResult& check, const std::string& run_id) {
   EXPECT_EQ(JsonField(result, "exit_status"), "0");
 }
 
-using CheckTest = TwoClientsTest;
+// The tests of a run stamped through the first client into the folder
+// "run" of the public share.
+class CheckTest : public TwoClientsTest {
+ protected:
+  // The test returns if HasFatalFailure().
+  void StampThroughFirstClient() {
+    scratch_.Folder("public/run");
+    stamp_ = Stamp(FirstClientRun());
+    ASSERT_EQ(stamp_.run.exit_code, 0);
+    ASSERT_NE(stamp_.run_id, "");
+  }
+
+  // The run's folder as the server keeps it, and through each client.
+  std::string ServerRun() const { return public_folder_ + "/run"; }
+  std::string FirstClientRun() const { return MountedShare("public") + "/run"; }
+  std::string SecondClientRun() const {
+    return SecondClientShare("public") + "/run";
+  }
+
+  StampRun stamp_;
+};
 
 TEST_F(CheckTest, StampedThroughOneClientIntactThroughAnother) {
   ASSERT_NO_FATAL_FAILURE(MountSecondClient());
-  scratch_.Folder("public/run");
 
-  const StampRun stamp = Stamp(MountedShare("public") + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  ASSERT_NE(stamp.run_id, "");
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
 
-  ExpectIntact(Check(SecondClientShare("public") + "/run"), stamp.run_id);
+  ExpectIntact(Check(SecondClientRun()), stamp_.run_id);
 }
 
 TEST_F(CheckTest, StampedThroughOneClientIntactAfterTheServerRestarted) {
-  scratch_.Folder("public/run");
-  const StampRun stamp = Stamp(MountedShare("public") + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  ASSERT_NE(stamp.run_id, "");
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
 
   ASSERT_NO_FATAL_FAILURE(RestartServerAndClient());
 
-  ExpectIntact(Check(MountedShare("public") + "/run"), stamp.run_id);
+  ExpectIntact(Check(FirstClientRun()), stamp_.run_id);
 }
 
 // The whole round as a user reads it: the command that stamp prints at its
 // end, run by an administrator on the folder the server serves.
 TEST_F(CheckTest, TheCommandStampPrintsFindsTheRunOnTheServer) {
-  const std::string server_folder = scratch_.Folder("public/run");
-  const std::string folder = MountedShare("public") + "/run";
+  scratch_.Folder("public/run");
+  const std::string folder = FirstClientRun();
 
   const TextRun stamp = RunText("stamp", folder);
   ASSERT_EQ(stamp.exit_code, 0) << stamp.out;
@@ -100,7 +114,7 @@ TEST_F(CheckTest, TheCommandStampPrintsFindsTheRunOnTheServer) {
             std::string::npos)
       << stamp.out;
 
-  const TextRun check = RunText("check", server_folder, run_id);
+  const TextRun check = RunText("check", ServerRun(), run_id);
 
   EXPECT_EQ(check.exit_code, 0) << check.out;
   for (int file_index = 0; file_index < 2; ++file_index) {
@@ -234,12 +248,12 @@ void OverwriteBytes(const std::string& path, std::int64_t offset,
   EXPECT_EQ(::close(fd), 0);
 }
 
-class CheckDamageTest : public TwoClientsTest,
+class CheckDamageTest : public CheckTest,
                         public testing::WithParamInterface<DamageCase> {
  protected:
   // The server's copy of the run's file.
   std::string ServerFile(int file_index) const {
-    return public_folder_ + "/run/" + kFiles[file_index];
+    return ServerRun() + "/" + kFiles[file_index];
   }
 
   void DamageServerCopy(const DamageCase& row) {
@@ -289,27 +303,22 @@ class CheckDamageTest : public TwoClientsTest,
 TEST_P(CheckDamageTest, FirstBadByteAndItsKindThroughAnotherClient) {
   const DamageCase& row = GetParam();
   ASSERT_NO_FATAL_FAILURE(MountSecondClient());
-  const std::string stamped_at = MountedShare("public");
   std::string earlier_id;
   if (row.damage == Damage::kEarlierRunsFile ||
       row.expect == Expect::kEarlierRun) {
     scratch_.Folder("public/earlier");
-    earlier_id = Stamp(stamped_at + "/earlier").run_id;
+    earlier_id = Stamp(MountedShare("public") + "/earlier").run_id;
     ASSERT_NE(earlier_id, "");
   }
-  scratch_.Folder("public/run");
-  const StampRun stamp = Stamp(stamped_at + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  ASSERT_NE(stamp.run_id, "");
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
   ASSERT_NO_FATAL_FAILURE(DamageServerCopy(row));
 
   const std::string expected_id =
-      row.expect == Expect::kEarlierRun ? earlier_id : stamp.run_id;
+      row.expect == Expect::kEarlierRun ? earlier_id : stamp_.run_id;
   const std::string given_id =
       row.expect == Expect::kMostUnits ? "" : expected_id;
-  const std::string folder = SecondClientShare("public") + "/run";
-  const RunResult check = Check(folder, given_id);
-  const TextRun text = RunText("check", folder, given_id);
+  const RunResult check = Check(SecondClientRun(), given_id);
+  const TextRun text = RunText("check", SecondClientRun(), given_id);
 
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_EQ(text.exit_code, 1);
@@ -338,7 +347,7 @@ TEST_P(CheckDamageTest, FirstBadByteAndItsKindThroughAnotherClient) {
     EXPECT_NE(text.out.find(std::string("Found ") + kFiles[file_index] + ": " +
                             std::to_string(FileSizeOf(ServerFile(file_index))) +
                             " bytes, stamped by run " +
-                            (replaced ? earlier_id : stamp.run_id) + " at "),
+                            (replaced ? earlier_id : stamp_.run_id) + " at "),
               std::string::npos)
         << text.out;
   }
@@ -369,14 +378,11 @@ INSTANTIATE_TEST_SUITE_P(ServerCopy, CheckDamageTest,
 // is named as not there, and the run has lost data.
 TEST_F(CheckTest, FileGoneFromTheServerIsLost) {
   ASSERT_NO_FATAL_FAILURE(MountSecondClient());
-  const std::string server_folder = scratch_.Folder("public/run");
-  const StampRun stamp = Stamp(MountedShare("public") + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  ASSERT_TRUE(fs::remove(server_folder + "/zeltest1.txt"));
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
+  ASSERT_TRUE(fs::remove(ServerRun() + "/zeltest1.txt"));
 
-  const std::string folder = SecondClientShare("public") + "/run";
-  const RunResult check = Check(folder);
-  const TextRun text = RunText("check", folder);
+  const RunResult check = Check(SecondClientRun());
+  const TextRun text = RunText("check", SecondClientRun());
 
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_EQ(text.exit_code, 1);
@@ -386,7 +392,7 @@ TEST_F(CheckTest, FileGoneFromTheServerIsLost) {
   EXPECT_EQ(JsonField(gone, "verdict"), "\"lost\"") << gone;
   EXPECT_EQ(JsonField(gone, "there"), "false") << gone;
   const std::string result = ResultLine(check);
-  EXPECT_EQ(JsonField(result, "run_id"), JsonString(stamp.run_id)) << result;
+  EXPECT_EQ(JsonField(result, "run_id"), JsonString(stamp_.run_id)) << result;
   EXPECT_EQ(JsonField(result, "verdict"), "\"lost\"") << result;
   EXPECT_NE(text.out.find("zeltest1.txt is not there: error 2: "),
             std::string::npos)
@@ -453,54 +459,47 @@ class Immutable {
 // ends, through the other client and on the server.
 TEST_F(CheckTest, ChangesNoFileItChecks) {
   ASSERT_NO_FATAL_FAILURE(MountSecondClient());
-  const std::string server_folder = scratch_.Folder("public/run");
-  const StampRun stamp = Stamp(MountedShare("public") + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  OverwriteBytes(server_folder + "/zeltest0.txt", 5000000, 10, false);
-  const std::vector<FileState> before = StatesOf(server_folder);
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
+  OverwriteBytes(ServerRun() + "/zeltest0.txt", 5000000, 10, false);
+  const std::vector<FileState> before = StatesOf(ServerRun());
   ASSERT_EQ(before[0].size, kFileSize);
   ASSERT_EQ(before[1].size, kFileSize);
 
-  for (const std::string& folder :
-       {SecondClientShare("public") + "/run", server_folder}) {
+  for (const std::string& folder : {SecondClientRun(), ServerRun()}) {
     SCOPED_TRACE(folder);
-    const RunResult check = Check(folder, stamp.run_id);
+    const RunResult check = Check(folder, stamp_.run_id);
     EXPECT_EQ(check.exit_code, 1);
     EXPECT_EQ(JsonField(SummaryOf(check, "zeltest0.txt"), "verdict"),
               "\"lost\"");
     EXPECT_EQ(JsonField(SummaryOf(check, "zeltest1.txt"), "verdict"),
               "\"intact\"");
-    EXPECT_TRUE(StatesOf(server_folder) == before);
+    EXPECT_TRUE(StatesOf(ServerRun()) == before);
   }
 }
 
 // Files that nobody may open for writing: a check that opened them so
 // would fail.
 TEST_F(CheckTest, ReadsFilesThatCannotBeWritten) {
-  const std::string server_folder = scratch_.Folder("public/run");
-  const StampRun stamp = Stamp(MountedShare("public") + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  const Immutable first(server_folder + "/zeltest0.txt");
-  const Immutable second(server_folder + "/zeltest1.txt");
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
+  const Immutable first(ServerRun() + "/zeltest0.txt");
+  const Immutable second(ServerRun() + "/zeltest1.txt");
   if (!first.problem().empty()) GTEST_SKIP() << first.problem();
   ASSERT_EQ(second.problem(), "");
 
-  ExpectIntact(Check(server_folder), stamp.run_id);
-  ExpectIntact(Check(MountedShare("public") + "/run"), stamp.run_id);
+  ExpectIntact(Check(ServerRun()), stamp_.run_id);
+  ExpectIntact(Check(FirstClientRun()), stamp_.run_id);
 }
 
 // A check takes no lock: files that another program holds with the lock a
 // stamp or verify run takes (a run still going) are read all the same.
 TEST_F(CheckTest, ReadsFilesAnotherProgramHolds) {
-  const std::string server_folder = scratch_.Folder("public/run");
-  const StampRun stamp = Stamp(MountedShare("public") + "/run");
-  ASSERT_EQ(stamp.run.exit_code, 0);
-  const FileHolder first(server_folder + "/zeltest0.txt");
-  const FileHolder second(server_folder + "/zeltest1.txt");
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
+  const FileHolder first(ServerRun() + "/zeltest0.txt");
+  const FileHolder second(ServerRun() + "/zeltest1.txt");
   ASSERT_EQ(first.problem(), "");
   ASSERT_EQ(second.problem(), "");
 
-  ExpectIntact(Check(server_folder), stamp.run_id);
+  ExpectIntact(Check(ServerRun()), stamp_.run_id);
 }
 
 // A folder without test files stays as it was: nothing created.
