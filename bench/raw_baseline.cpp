@@ -1,8 +1,9 @@
 // raw_baseline: the write, limit and verify tests reduced to their system
-// calls, with no log at all. It opens, locks, empties, writes, rewinds and
-// closes exactly as the POSIX file layer does for zelnettest and the window,
-// so that timing it next to them shows what the tools add to the I/O.
-//   raw_baseline write|limit|verify FOLDER
+// calls, with no log at all, and the bare reads that a check makes. It
+// opens, locks, empties, writes, rewinds and closes exactly as the POSIX
+// file layer does for zelnettest and the window, so that timing it next to
+// them shows what the tools add to the I/O.
+//   raw_baseline write|limit|verify|check FOLDER
 // Exit status: 0 when every step went through, 1 when one failed, 2 usage.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -166,17 +167,45 @@ bool RunVerifyFile(const std::string& path, bool no_buffering) {
   return ReadBack(path, buffer.get()) && ok;
 }
 
+// A check's bare reads of one file: opened read-only with O_DIRECT (where
+// the file system takes it), unlocked, read to its end in reads of the
+// largest block's size into one buffer for both files, closed. Nothing is
+// compared: that is what the check adds.
+bool ReadToEnd(const std::string& path, std::byte* buffer) {
+  int fd = OpenPlain(path, O_RDONLY | O_DIRECT);
+  if (fd < 0 && errno == EINVAL) fd = OpenPlain(path, O_RDONLY);
+  if (fd < 0) return false;
+  ssize_t got;
+  while ((got = ::read(fd, buffer, kLargestBlock)) > 0) {
+  }
+  ::close(fd);
+  return got == 0;
+}
+
+bool RunCheck(const std::string& folder) {
+  const std::unique_ptr<std::byte, AlignedFree> buffer(static_cast<std::byte*>(
+      ::operator new (kLargestBlock, std::align_val_t{kAlignment})));
+  bool ok = true;
+  for (int file_index = 0; file_index < kTestFileCount; ++file_index) {
+    ok = ReadToEnd(TestFileName(folder, file_index), buffer.get()) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("Usage: raw_baseline write|limit|verify FOLDER\n", stderr);
+    std::fputs("Usage: raw_baseline write|limit|verify|check FOLDER\n",
+               stderr);
     return 2;
   }
   const std::string_view test = argv[1];
   const std::string folder = argv[2];
+  if (test == "check") return RunCheck(folder) ? 0 : 1;
   if (test != "write" && test != "limit" && test != "verify") {
-    std::fputs("raw_baseline: the test is write, limit or verify\n", stderr);
+    std::fputs("raw_baseline: the test is write, limit, verify or check\n",
+               stderr);
     return 2;
   }
   bool ok = true;

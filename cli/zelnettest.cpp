@@ -337,14 +337,16 @@ std::string TakeRun(std::string_view value, netwrite::FileApi& api,
 
 struct ValueOption {
   std::string_view name;
-  const char* value_name;  // what the usage error calls a missing value
+  const char* value_words;  // what the usage error calls a missing value
   TakeValue take;
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"--plot", "FILE", TakePlot},       {"--settle", "DURATION", TakeSettle},
-    {"--metrics", "FILE", TakeMetrics}, {"--timeout", "DURATION", TakeTimeout},
-    {"--run", "ID", TakeRun},
+    {"--plot", "a FILE", TakePlot},
+    {"--settle", "a DURATION", TakeSettle},
+    {"--metrics", "a FILE", TakeMetrics},
+    {"--timeout", "a DURATION", TakeTimeout},
+    {"--run", "an ID", TakeRun},
 };
 
 // Whether argv[i] is one of the options that take a value (i then moves
@@ -356,7 +358,7 @@ bool TakeValueOption(int argc, char** argv, int& i, netwrite::FileApi& api,
     const OptionWithValue given = OptionValue(option.name, argc, argv, i);
     if (!given.given) continue;
     error = given.missing
-                ? std::string(option.name) + " needs a " + option.value_name
+                ? std::string(option.name) + " needs " + option.value_words
                 : option.take(given.value, api, options);
     return true;
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "netwrite/read_back.h"
 #include "netwrite/stamp_run.h"
@@ -14,60 +17,82 @@ SystemTime FromMilliseconds(std::int64_t ms) {
       std::chrono::milliseconds(ms)));
 }
 
-// The found or chosen run's start, as its units tell it.
+// A run's start, as its units tell it.
 std::optional<SystemTime> WrittenAt(
-    const std::optional<RunCensus::Claim>& claim) {
+    const std::optional<RunClaims::Claim>& claim) {
   if (!claim) return std::nullopt;
   return FromMilliseconds(claim->started_ms);
 }
 
+// Below this a read's units are taken on the run's thread alone: a thread
+// costs more than it saves.
+constexpr std::size_t kParallelBytes = 256 * 1024;
+constexpr unsigned kMostThreads = 4;
+
+// Asked once: the system reads it from a file each time.
+unsigned CensusThreads() {
+  static const unsigned threads =
+      std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  return threads;
+}
+
+// The census of a read's units made on several threads, each one part of
+// them, and appended in order: making every unit again to compare it is
+// the check's whole work beside the reads, and the reads wait meanwhile.
+void TakeInParallel(UnitCensus& census, const std::byte* data, std::size_t n,
+                    std::int64_t offset) {
+  const unsigned threads = n < kParallelBytes ? 1u : CensusThreads();
+  const std::size_t units = n / kUnitSize;
+  const std::size_t part = (units + threads - 1) / threads * kUnitSize;
+  std::vector<UnitCensus> parts(threads);
+  std::vector<std::thread> helpers;
+  // The last part takes what is left, a unit read in part included.
+  const auto take = [&](unsigned i) {
+    const std::size_t from = std::min(n, i * part);
+    const std::size_t to = i + 1 == threads ? n : std::min(n, from + part);
+    parts[i].Take(data + from, to - from,
+                  offset + static_cast<std::int64_t>(from));
+  };
+  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(take, i);
+  take(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (UnitCensus& later : parts) census.Append(std::move(later));
+}
+
 }  // namespace
 
-void RunCensus::Count(const std::byte* data, std::size_t n) {
-  for (std::size_t at = 0; at + kUnitSize <= n; at += kUnitSize) {
-    if (const std::optional<UnitStamp> stamp = ReadClaimedStamp(data + at)) {
-      Add(Claim{stamp->run_id, stamp->started_ms, 1});
-    }
+// A read that ends inside a unit leaves the rest of it to the next read;
+// bytes beyond what a stamp writes are only counted, as verify counts them.
+void CheckRun::Taker::Take(const std::byte* data, std::size_t n) {
+  const std::int64_t wanted =
+      std::max<std::int64_t>(0, VerifyWrittenSize() - taken_ -
+                                    static_cast<std::int64_t>(pending_size_));
+  const auto used = static_cast<std::size_t>(std::min<std::int64_t>(wanted, n));
+  file_.extra_read += static_cast<std::int64_t>(n - used);
+  std::size_t at = 0;
+  if (pending_size_ > 0) {
+    at = std::min(kUnitSize - pending_size_, used);
+    std::memcpy(pending_ + pending_size_, data, at);
+    pending_size_ += at;
+    if (pending_size_ < kUnitSize) return;
+    TakeUnits(pending_, kUnitSize);
+    pending_size_ = 0;
   }
+  const std::size_t whole = (used - at) / kUnitSize * kUnitSize;
+  TakeUnits(data + at, whole);
+  at += whole;
+  std::memcpy(pending_, data + at, used - at);
+  pending_size_ = used - at;
 }
 
-void RunCensus::Add(const RunCensus& other) {
-  for (const Claim& claim : other.claims_) Add(claim);
+void CheckRun::Taker::End() {
+  if (pending_size_ > 0) TakeUnits(pending_, pending_size_);
+  pending_size_ = 0;
 }
 
-void RunCensus::Add(const Claim& claim) {
-  const auto same = std::find_if(claims_.begin(), claims_.end(),
-                                 [&claim](const Claim& known) {
-                                   return known.run_id == claim.run_id &&
-                                          known.started_ms == claim.started_ms;
-                                 });
-  if (same == claims_.end()) {
-    claims_.push_back(claim);
-  } else {
-    same->units += claim.units;
-  }
-}
-
-std::optional<RunCensus::Claim> RunCensus::Leading() const {
-  const auto leading = std::max_element(claims_.begin(), claims_.end(),
-                                        [](const Claim& a, const Claim& b) {
-                                          if (a.units != b.units)
-                                            return a.units < b.units;
-                                          if (a.started_ms != b.started_ms)
-                                            return a.started_ms < b.started_ms;
-                                          return a.run_id < b.run_id;
-                                        });
-  if (leading == claims_.end()) return std::nullopt;
-  return *leading;
-}
-
-std::optional<RunCensus::Claim> RunCensus::Of(std::uint64_t run_id) const {
-  std::optional<Claim> found;
-  for (const Claim& claim : claims_) {
-    if (claim.run_id != run_id) continue;
-    if (!found || claim.units > found->units) found = claim;
-  }
-  return found;
+void CheckRun::Taker::TakeUnits(const std::byte* data, std::size_t n) {
+  TakeInParallel(file_.census, data, n, taken_);
+  taken_ += static_cast<std::int64_t>(n);
 }
 
 CheckRun::CheckRun(FileApi& api, RunListener& listener,
@@ -77,8 +102,6 @@ CheckRun::CheckRun(FileApi& api, RunListener& listener,
 void CheckRun::Run(std::u16string_view path_text) {
   buffer_ = api_.AllocateAlignedBlock(
       static_cast<std::size_t>(LargestWriteBlock()), kDirectIoAlignment);
-  written_ = api_.AllocateAlignedBlock(
-      static_cast<std::size_t>(VerifyWrittenSize()), kDirectIoAlignment);
   listener_.OnEvent(RunStarted{TestKind::kCheck, run_id_.value_or(0),
                                SystemClockNow(), BlockBuffers::kAligned});
   const std::string network_path = NetworkPath(api_, path_text);
@@ -99,7 +122,7 @@ void CheckRun::ReadFile(const std::string& file_name, int file_index) {
   listener_.OnEvent(ReadBackStarted{});
   const auto start = std::chrono::steady_clock::now();
   const ReadBackResult opened = api_.OpenToCheck(file_name);
-  HeldHandle reader(api_, opened.handle);
+  const HeldHandle reader(api_, opened.handle);
   const bool missing =
       !IsUsable(opened.handle) && api_.IsFileMissing(opened.error_code);
   listener_.OnEvent(ReadBackOpened{opened, Since(start), missing});
@@ -109,31 +132,31 @@ void CheckRun::ReadFile(const std::string& file_name, int file_index) {
 void CheckRun::ReadOpenFile(FileHandle handle, int file_index) {
   FileRead& file = files_[file_index];
   file.read = true;
-  file.data.reserve(static_cast<std::size_t>(ReadBackLimit()));
-  file.done = ReadToEnd(api_, handle, buffer_, ReadBackLimit(),
-                        [&file](const std::byte* data, std::size_t n) {
-                          file.data.insert(file.data.end(), data, data + n);
-                        });
+  Taker taker(file);
+  file.done = ReadToEnd(
+      api_, handle, buffer_, ReadBackLimit(),
+      [&taker](const std::byte* data, std::size_t n) { taker.Take(data, n); });
+  taker.End();
   listener_.OnEvent(file.done);
   file.size = SizeOf(api_, handle);
-  file.census.Count(file.data.data(), file.data.size());
-  const std::optional<RunCensus::Claim> claim = file.census.Leading();
+  file.claims = file.census.Claims();
+  const std::optional<RunClaims::Claim> claim = file.claims.Leading();
+  const std::int64_t bytes_read = file.done.bytes_read;
   listener_.OnEvent(FileFound{
-      file_index,
-      file.size.value_or(static_cast<std::int64_t>(file.data.size())),
+      file_index, file.size.value_or(bytes_read),
       claim ? std::optional<std::uint64_t>(claim->run_id) : std::nullopt,
       WrittenAt(claim), claim ? claim->units : 0});
 }
 
 CheckedRun CheckRun::ChooseRun() const {
-  RunCensus all;
-  for (const FileRead& file : files_) all.Add(file.census);
+  RunClaims all;
+  for (const FileRead& file : files_) all.Add(file.claims);
   if (run_id_) {
-    const std::optional<RunCensus::Claim> claim = all.Of(*run_id_);
+    const std::optional<RunClaims::Claim> claim = all.Of(*run_id_);
     return CheckedRun{run_id_, WrittenAt(claim), true,
                       claim ? claim->units : 0};
   }
-  const std::optional<RunCensus::Claim> claim = all.Leading();
+  const std::optional<RunClaims::Claim> claim = all.Leading();
   if (!claim) return CheckedRun{};
   return CheckedRun{claim->run_id, WrittenAt(claim), false, claim->units};
 }
@@ -141,14 +164,14 @@ CheckedRun CheckRun::ChooseRun() const {
 void CheckRun::Judge(int file_index, const CheckedRun& run) {
   const FileRead& file = files_[file_index];
   const std::int64_t written_size = VerifyWrittenSize();
-  const UnitStamp stamp =
-      run.run_id ? FileStamp(*run.run_id, run.written.value_or(SystemTime()),
-                             file_index)
-                 : UnitStamp{0, static_cast<std::uint32_t>(file_index), 0, 0};
-  StampUnits(stamp, written_.data(), written_.size());
-  ReadBackChecker checker(stamp, written_size, written_.data(),
+  const UnitStamp expected = FileStamp(
+      run.run_id.value_or(0), run.written.value_or(SystemTime()), file_index);
+  ReadBackChecker checker(expected, written_size, nullptr,
                           run.named ? OtherRuns::kStale : OtherRuns::kByStart);
-  checker.Take(file.data.data(), file.data.size());
+  file.census.Replay(checker, expected);
+  // Bytes beyond what was written, counted from the reads where the system
+  // does not tell the size.
+  if (file.extra_read > 0) checker.TakeFileSize(written_size + file.extra_read);
   listener_.OnEvent(FileJudging{file_index});
   listener_.OnEvent(Compare(checker, file.done, file.size, written_size));
 }

@@ -4,7 +4,9 @@
 // server, and judges every unit against the run named, or else the run
 // that most units claim. It only ever opens the files read-only, with no
 // lock or share mode that keeps another opening out: it never creates,
-// empties or writes anything.
+// empties or writes anything. Each file is read once, into a census of its
+// units (unit_census.h), from which both the choice of the run and the
+// judgement follow.
 #ifndef NETWRITE_CHECK_RUN_H_
 #define NETWRITE_CHECK_RUN_H_
 
@@ -19,33 +21,9 @@
 #include "netwrite/run_steps.h"
 #include "netwrite/stamped_units.h"
 #include "netwrite/system/file_api.h"
+#include "netwrite/unit_census.h"
 
 namespace netwrite {
-
-// The runs that the units of some files claim (ReadClaimedStamp), counted.
-class RunCensus {
- public:
-  struct Claim {
-    std::uint64_t run_id = 0;
-    std::int64_t started_ms = 0;
-    std::int64_t units = 0;
-  };
-
-  // Counts the claims of the whole units among n bytes.
-  void Count(const std::byte* data, std::size_t n);
-  void Add(const RunCensus& other);
-
-  // The run that most units claim; of two that as many claim, the one that
-  // started later (a file replaced by an older run's reads as stale).
-  std::optional<Claim> Leading() const;
-  // The claims of one run, if any unit makes one.
-  std::optional<Claim> Of(std::uint64_t run_id) const;
-
- private:
-  void Add(const Claim& claim);
-
-  std::vector<Claim> claims_;  // a few runs at most, in practice one
-};
 
 class CheckRun {
  public:
@@ -64,21 +42,39 @@ class CheckRun {
     bool read = false;  // opened, and read back (in full or in part)
     ReadBackDone done;
     std::optional<std::int64_t> size;
-    RunCensus census;
-    std::vector<std::byte> data;
+    UnitCensus census;
+    RunClaims claims;
+    // The bytes read beyond what a stamp writes, counted, not judged.
+    std::int64_t extra_read = 0;
+  };
+
+  // The bytes of one file as its reads bring them, whole units at a time.
+  class Taker {
+   public:
+    explicit Taker(FileRead& file) : file_(file) {}
+    void Take(const std::byte* data, std::size_t n);
+    // The file ended: a unit read in part is taken as it is.
+    void End();
+
+   private:
+    void TakeUnits(const std::byte* data, std::size_t n);
+
+    FileRead& file_;
+    std::int64_t taken_ = 0;  // bytes handed to the census
+    std::byte pending_[kUnitSize];
+    std::size_t pending_size_ = 0;
   };
 
   void ReadFile(const std::string& file_name, int file_index);
   void ReadOpenFile(FileHandle handle, int file_index);
-  // The run to judge against, from the name given or the census.
+  // The run to judge against, from the name given or the claims.
   CheckedRun ChooseRun() const;
   void Judge(int file_index, const CheckedRun& run);
 
   FileApi& api_;
   RunListener& listener_;
   std::optional<std::uint64_t> run_id_;
-  AlignedBlock buffer_;   // a read's bytes
-  AlignedBlock written_;  // a file as the judged run wrote it
+  AlignedBlock buffer_;  // a read's bytes
   std::array<FileRead, kTestFileCount> files_;
 };
 

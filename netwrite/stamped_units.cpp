@@ -251,6 +251,12 @@ void ReadBackChecker::Take(const std::byte* data, std::size_t n) {
   pending_size_ = used - at;
 }
 
+void ReadBackChecker::TakeKnownIntact(std::int64_t n) {
+  const std::int64_t used = std::min(n, written_size_ - taken_);
+  taken_ += used;
+  finding_.verified_bytes += used;
+}
+
 void ReadBackChecker::TakeFileSize(std::int64_t size) {
   finding_.extra_bytes = std::max(finding_.extra_bytes, size - written_size_);
 }

@@ -139,6 +139,11 @@ class ReadBackChecker {
 
   void Take(const std::byte* data, std::size_t n);
 
+  // n bytes of whole units, from a unit's start, that a comparison made
+  // elsewhere found exactly as written: counted as compared, not compared
+  // again.
+  void TakeKnownIntact(std::int64_t n);
+
   // The file's size as the system states it: bytes beyond what was
   // written count as extra, also those never read.
   void TakeFileSize(std::int64_t size);

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "fake_file_api.h"
+#include "log_and_tally.h"
 #include "netwrite/log_lines.h"
 #include "netwrite/run_tally.h"
 #include "recording_sink.h"
@@ -27,19 +28,6 @@ using netwrite::UnitKind;
 constexpr std::int64_t kFullFileSize = 10486784;  // 10 MiB and 1 KiB
 constexpr std::uint64_t kRun = 0xC0FFEE0012345678u;
 const netwrite::SystemTime kStarted{std::chrono::milliseconds(1781000000000)};
-
-// Both the log and the tally hear every event.
-class BothListeners : public netwrite::RunListener {
- public:
-  BothListeners(netwrite::LogSink& sink, netwrite::FileApi& api)
-      : renderer(sink, api) {}
-  void OnEvent(const netwrite::RunEvent& event) override {
-    renderer.OnEvent(event);
-    tally.OnEvent(event);
-  }
-  netwrite::LogRenderer renderer;
-  netwrite::RunTally tally;
-};
 
 // Log lines with each step's time replaced by "(T)", which varies.
 std::vector<Line> WithoutTimes(std::vector<Line> lines) {
