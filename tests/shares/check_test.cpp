@@ -76,10 +76,16 @@ class CheckTest : public TwoClientsTest {
   StampRun stamp_;
 };
 
+// The second client has read an earlier run of the same files first: a
+// view of them that it kept from then would show as stale.
 TEST_F(CheckTest, StampedThroughOneClientIntactThroughAnother) {
   ASSERT_NO_FATAL_FAILURE(MountSecondClient());
+  ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
+  const std::string earlier_id = stamp_.run_id;
+  ExpectIntact(Check(SecondClientRun()), earlier_id);
 
   ASSERT_NO_FATAL_FAILURE(StampThroughFirstClient());
+  ASSERT_NE(stamp_.run_id, earlier_id);
 
   ExpectIntact(Check(SecondClientRun()), stamp_.run_id);
 }

@@ -437,8 +437,9 @@ std::string SambaServer::Start() {
 }
 
 std::string SambaServer::Restart() {
-  if (!Stop())
+  if (!Stop()) {
     return "smbd (process group " + std::to_string(pid_) + ") did not end";
+  }
   return Start();
 }
 
