@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 #include "netwrite/read_back.h"
 #include "netwrite/stamp_run.h"
@@ -22,41 +20,6 @@ std::optional<SystemTime> WrittenAt(
     const std::optional<RunClaims::Claim>& claim) {
   if (!claim) return std::nullopt;
   return FromMilliseconds(claim->started_ms);
-}
-
-// Below this a read's units are taken on the run's thread alone: a thread
-// costs more than it saves.
-constexpr std::size_t kParallelBytes = 256 * 1024;
-constexpr unsigned kMostThreads = 4;
-
-// Asked once: the system reads it from a file each time.
-unsigned CensusThreads() {
-  static const unsigned threads =
-      std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  return threads;
-}
-
-// The census of a read's units made on several threads, each one part of
-// them, and appended in order: making every unit again to compare it is
-// the check's whole work beside the reads, and the reads wait meanwhile.
-void TakeInParallel(UnitCensus& census, const std::byte* data, std::size_t n,
-                    std::int64_t offset) {
-  const unsigned threads = n < kParallelBytes ? 1u : CensusThreads();
-  const std::size_t units = n / kUnitSize;
-  const std::size_t part = (units + threads - 1) / threads * kUnitSize;
-  std::vector<UnitCensus> parts(threads);
-  std::vector<std::thread> helpers;
-  // The last part takes what is left, a unit read in part included.
-  const auto take = [&](unsigned i) {
-    const std::size_t from = std::min(n, i * part);
-    const std::size_t to = i + 1 == threads ? n : std::min(n, from + part);
-    parts[i].Take(data + from, to - from,
-                  offset + static_cast<std::int64_t>(from));
-  };
-  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(take, i);
-  take(0);
-  for (std::thread& helper : helpers) helper.join();
-  for (UnitCensus& later : parts) census.Append(std::move(later));
 }
 
 }  // namespace
@@ -91,7 +54,7 @@ void CheckRun::Taker::End() {
 }
 
 void CheckRun::Taker::TakeUnits(const std::byte* data, std::size_t n) {
-  TakeInParallel(file_.census, data, n, taken_);
+  crew_.Take(file_.census, data, n, taken_);
   taken_ += static_cast<std::int64_t>(n);
 }
 
@@ -102,6 +65,7 @@ CheckRun::CheckRun(FileApi& api, RunListener& listener,
 void CheckRun::Run(std::u16string_view path_text) {
   buffer_ = api_.AllocateAlignedBlock(
       static_cast<std::size_t>(LargestWriteBlock()), kDirectIoAlignment);
+  crew_.emplace(CensusCrew::HelpersHere());
   listener_.OnEvent(RunStarted{TestKind::kCheck, run_id_.value_or(0),
                                SystemClockNow(), BlockBuffers::kAligned});
   const std::string network_path = NetworkPath(api_, path_text);
@@ -132,7 +96,7 @@ void CheckRun::ReadFile(const std::string& file_name, int file_index) {
 void CheckRun::ReadOpenFile(FileHandle handle, int file_index) {
   FileRead& file = files_[file_index];
   file.read = true;
-  Taker taker(file);
+  Taker taker(file, *crew_);
   file.done = ReadToEnd(
       api_, handle, buffer_, ReadBackLimit(),
       [&taker](const std::byte* data, std::size_t n) { taker.Take(data, n); });

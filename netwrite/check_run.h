@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "netwrite/census_crew.h"
 #include "netwrite/run_events.h"
 #include "netwrite/run_steps.h"
 #include "netwrite/stamped_units.h"
@@ -51,7 +52,7 @@ class CheckRun {
   // The bytes of one file as its reads bring them, whole units at a time.
   class Taker {
    public:
-    explicit Taker(FileRead& file) : file_(file) {}
+    Taker(FileRead& file, CensusCrew& crew) : file_(file), crew_(crew) {}
     void Take(const std::byte* data, std::size_t n);
     // The file ended: a unit read in part is taken as it is.
     void End();
@@ -60,6 +61,7 @@ class CheckRun {
     void TakeUnits(const std::byte* data, std::size_t n);
 
     FileRead& file_;
+    CensusCrew& crew_;
     std::int64_t taken_ = 0;  // bytes handed to the census
     std::byte pending_[kUnitSize];
     std::size_t pending_size_ = 0;
@@ -74,7 +76,8 @@ class CheckRun {
   FileApi& api_;
   RunListener& listener_;
   std::optional<std::uint64_t> run_id_;
-  AlignedBlock buffer_;  // a read's bytes
+  AlignedBlock buffer_;             // a read's bytes
+  std::optional<CensusCrew> crew_;  // for the run, once it has begun
   std::array<FileRead, kTestFileCount> files_;
 };
 

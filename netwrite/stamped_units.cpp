@@ -150,18 +150,44 @@ std::uint64_t NewRunId() {
   return id == 0 ? kGolden : id;
 }
 
-void StampUnit(const UnitStamp& stamp, std::byte* unit) {
-  std::memcpy(unit, kMagic, sizeof kMagic);
-  Store64(unit + kRunIdAt, stamp.run_id);
-  Store64(unit + kFileIndexAt, stamp.file_index);
-  Store64(unit + kOffsetAt, static_cast<std::uint64_t>(stamp.offset));
-  Store64(unit + kStartedAt, static_cast<std::uint64_t>(stamp.started_ms));
+namespace {
+
+// Writes the unit's head (its first kFillAt bytes) and returns its check
+// value, with which the fill begins.
+std::uint64_t StampHead(const UnitStamp& stamp, std::byte* head) {
+  std::memcpy(head, kMagic, sizeof kMagic);
+  Store64(head + kRunIdAt, stamp.run_id);
+  Store64(head + kFileIndexAt, stamp.file_index);
+  Store64(head + kOffsetAt, static_cast<std::uint64_t>(stamp.offset));
+  Store64(head + kStartedAt, static_cast<std::uint64_t>(stamp.started_ms));
   const std::uint64_t check = CheckValue(stamp);
-  Store64(unit + kCheckAt, check);
-  std::uint64_t state = check;
+  Store64(head + kCheckAt, check);
+  return check;
+}
+
+}  // namespace
+
+void StampUnit(const UnitStamp& stamp, std::byte* unit) {
+  std::uint64_t state = StampHead(stamp, unit);
   for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
     Store64(unit + at, WithoutZeroBytes(NextFillWord(state)));
   }
+}
+
+bool IsStampedAs(const UnitStamp& stamp, const std::byte* unit) {
+  std::byte head[kFillAt];
+  std::uint64_t state = StampHead(stamp, head);
+  if (std::memcmp(head, unit, kFillAt) != 0) return false;
+  std::uint64_t differs = 0;
+  for (std::size_t at = kFillAt; at < kUnitSize; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, unit + at, sizeof word);
+    if constexpr (std::endian::native != std::endian::little) {
+      word = Load64(unit + at);
+    }
+    differs |= word ^ WithoutZeroBytes(NextFillWord(state));
+  }
+  return differs == 0;
 }
 
 void StampUnits(const UnitStamp& first, std::byte* buffer, std::size_t n) {

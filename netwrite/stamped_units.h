@@ -75,6 +75,11 @@ void StampUnit(const UnitStamp& stamp, std::byte* unit);
 // kUnitSize), each next one for the offset after it.
 void StampUnits(const UnitStamp& first, std::byte* buffer, std::size_t n);
 
+// Whether the kUnitSize bytes at `unit` are exactly what StampUnit makes of
+// `stamp`: the unit made word by word and compared as it is made, without
+// a copy.
+bool IsStampedAs(const UnitStamp& stamp, const std::byte* unit);
+
 // The stamp of a whole unit that is exactly as StampUnit makes it, else
 // std::nullopt.
 std::optional<UnitStamp> ReadWholeStamp(const std::byte* unit);

@@ -11,13 +11,6 @@ bool SameRun(const UnitStamp& a, const UnitStamp& b) {
   return a.run_id == b.run_id && a.started_ms == b.started_ms;
 }
 
-// Whether the unit is exactly what `stamp` makes.
-bool IsStampedAs(const std::byte* unit, const UnitStamp& stamp) {
-  std::byte made[kUnitSize];
-  StampUnit(stamp, made);
-  return std::memcmp(made, unit, kUnitSize) == 0;
-}
-
 }  // namespace
 
 void RunClaims::Add(const Claim& claim) {
@@ -82,7 +75,7 @@ void UnitCensus::TakeUnit(const std::byte* unit, std::int64_t offset) {
   if (!stretches_.empty()) {
     Stretch& last = stretches_.back();
     const std::optional<UnitStamp> next = last.Next();
-    if (next && IsStampedAs(unit, *next)) {
+    if (next && IsStampedAs(*next, unit)) {
       ++last.units;
       return;
     }

@@ -284,6 +284,26 @@ TEST_F(CheckCliTest, JsonNamesTheTestAndTheRun) {
   EXPECT_EQ(stamped[3].rfind("{\"result\": {\"test\": \"stamp\"", 0), 0u);
 }
 
+// The metrics file of a check, for the same alerts as verify's.
+TEST_F(CheckCliTest, MetricsNameTheCheck) {
+  ASSERT_FALSE(Stamp().empty());
+  const fs::path metrics = dir_ / "check.prom";
+  const RunResult check =
+      Zelnettest({"-q", "--metrics", metrics.string(), "check", dir_.string()});
+  EXPECT_EQ(check.ExitCode(), 0) << check.err;
+  const std::string text = ReadAll(metrics);
+  const std::string labels = "{test=\"check\",folder=\"" + dir_.string() +
+                             "\",file=\"zeltest1.txt\",buffered=\"false\"}";
+  EXPECT_NE(text.find("zelnettest_verified_bytes" + labels + " 10486784\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("zelnettest_bad_units" + labels + " 0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("zelnettest_run_exit_status{test=\"check\""),
+            std::string::npos);
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;  // the folder follows
