@@ -146,7 +146,8 @@ struct Settling {
   std::chrono::milliseconds duration{0};
 };
 
-// Verify's read-back of the written file begins.
+// The read-back of a test file begins: verify's of the file it wrote, a
+// check's of a file that is there.
 struct ReadBackStarted {};
 
 // The file was opened again to read it back (handle unusable: it could not
