@@ -1,9 +1,12 @@
 # Sourced by the docs scripts that need a real share: serves the share
 # tests' Samba fixture with serve_share (loopback smbd, mounted through
 # smbnetfs) for as long as the calling script runs.
-#   start_share BUILD_DIR WORK_DIR   sets share_folder, share_unc,
+#   start_share BUILD_DIR WORK_DIR [CLIENTS]
+#                                    sets share_folder, share_unc,
 #                                    share_client_pid (the smbnetfs process)
-#                                    and share_backing (the server's folder)
+#                                    and share_backing (the server's folder);
+#                                    with CLIENTS 2 also share_second_folder,
+#                                    the share in a second smbnetfs client
 #   stop_share                       takes it down (safe to call twice)
 #   open_share_session BUILD_DIR TARGET...
 #                                    builds the targets and serve_share,
@@ -14,16 +17,16 @@
 share_pid=""
 
 start_share() {
-  local build="$1" work="$2"
+  local build="$1" work="$2" clients="${3:-1}"
   # serve_share holds the share until its input ends: a pipe that stays
   # open on descriptor 3 until stop_share closes it.
   mkfifo "$work/hold"
-  ZEL_SHARES_SCRATCH="$work" "$build/tests/shares/serve_share" \
-    <"$work/hold" >"$work/share" &
+  ZEL_SHARES_SCRATCH="$work" "$build/tests/shares/serve_share" samba \
+    "$clients" <"$work/hold" >"$work/share" &
   share_pid=$!
   exec 3>"$work/hold"
   for _ in $(seq 300); do
-    [[ $(wc -l <"$work/share") -ge 4 ]] && break
+    [[ $(wc -l <"$work/share") -ge $((3 + clients)) ]] && break
     if ! kill -0 "$share_pid" 2>/dev/null; then
       echo "serve_share ended before the share was up" >&2
       return 1
@@ -34,6 +37,7 @@ start_share() {
   share_unc="$(sed -n 2p "$work/share")"
   share_client_pid="$(sed -n 3p "$work/share")"
   share_backing="$(sed -n 4p "$work/share")"
+  share_second_folder="$(sed -n 5p "$work/share")"
 }
 
 open_share_session() {

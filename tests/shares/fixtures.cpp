@@ -449,10 +449,21 @@ SambaServer::SambaServer(const std::string& folder,
   const std::string config = folder_ + "/smb.conf";
   problem_ = WriteConfig(config, SambaConfig(folder_, port(), shares));
   if (!problem_.empty()) return;
-  problem_ = Start({"smbd", "--foreground", "--no-process-group",
-                    "--debug-stdout", "-s", config},
-                   folder_ + "/smbd.out");
-  if (!problem_.empty()) Stop();
+  problem_ = StartSmbd();
+}
+
+std::string SambaServer::StartSmbd() {
+  const std::string problem =
+      Start({"smbd", "--foreground", "--no-process-group", "--debug-stdout",
+             "-s", folder_ + "/smb.conf"},
+            folder_ + "/smbd.out");
+  if (!problem.empty()) Stop();
+  return problem;
+}
+
+std::string SambaServer::Restart() {
+  if (!Stop()) return "smbd did not end";
+  return StartSmbd();
 }
 
 std::string SambaServer::HostName() const {

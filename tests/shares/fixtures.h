@@ -138,8 +138,15 @@ class SambaServer : public LocalServer {
 
   // "127.0.0.1:<port>", the server as both the client and UNC names give it.
   std::string HostName() const;
+  // Stops the server and starts it again with the same configuration, on
+  // the same port, as a file server is restarted; "" once it listens again,
+  // else why not.
+  std::string Restart();
 
  private:
+  // Starts smbd on the configuration written; "" once it listens.
+  std::string StartSmbd();
+
   std::string folder_;
 };
 

@@ -2,11 +2,13 @@
 // share (the README's pictures, the windows' screen tests), then holds it
 // until its standard input closes or it is told to stop, and takes it down
 // again.
-//   serve_share < FIFO
+//   serve_share [samba [CLIENTS]] < FIFO
 //     A Samba server with one guest-writable share "public" on loopback,
 //     mounted through smbnetfs (needs root, smbd and smbnetfs). Prints the
 //     share's mounted folder, its UNC name, the client's process id and the
-//     folder that the server stores the share's files in, one per line.
+//     folder that the server stores the share's files in, one per line;
+//     with CLIENTS 2, then the share's folder in a second, independent
+//     smbnetfs client of the same server (another machine's view of it).
 //   serve_share webdav [DELAY_UPLOAD] < FIFO
 //     A WebDAV server (apache2) with the locations "unlimited" and
 //     "limited" (refuses uploads over 4 MiB), each mounted through davfs2,
@@ -48,7 +50,7 @@ int Fail(const std::string& what, const std::string& problem) {
   return 1;
 }
 
-int ServeSamba(const shares::Scratch& scratch) {
+int ServeSamba(const shares::Scratch& scratch, int clients) {
   const std::string missing = shares::MissingPrerequisite({"smbd", "smbnetfs"});
   if (!missing.empty()) return Fail("cannot serve a share", missing);
   const std::string folder = scratch.Folder("public");
@@ -59,14 +61,24 @@ int ServeSamba(const shares::Scratch& scratch) {
   auto mount =
       std::make_unique<shares::SmbnetfsMount>(scratch.Folder("client"));
   if (!mount->problem().empty()) return Fail("smbnetfs", mount->problem());
+  std::unique_ptr<shares::SmbnetfsMount> second;
+  if (clients > 1) {
+    second = std::make_unique<shares::SmbnetfsMount>(
+        scratch.Folder("second-client"));
+    if (!second->problem().empty()) return Fail("smbnetfs", second->problem());
+  }
 
   std::cout << mount->path() << "/" << server->HostName() << "/public\n"
             << "\\\\" << server->HostName() << "\\public\n"
             << mount->pid() << "\n"
-            << folder << "\n"
-            << std::flush;
+            << folder << "\n";
+  if (second) {
+    std::cout << second->path() << "/" << server->HostName() << "/public\n";
+  }
+  std::cout << std::flush;
   HoldUntilStopped();
-  // Client before server, so that the mount does not wait on a dead server.
+  // Clients before server, so that no mount waits on a dead server.
+  second.reset();
   mount.reset();
   server.reset();
   return 0;
@@ -101,11 +113,14 @@ int ServeWebDav(const shares::Scratch& scratch, int delay_upload) {
 int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "samba";
   if (kind != "samba" && kind != "webdav") {
-    return Fail("usage", "serve_share [samba | webdav [DELAY_UPLOAD]]");
+    return Fail("usage",
+                "serve_share [samba [CLIENTS] | webdav [DELAY_UPLOAD]]");
   }
   shares::BecomeSubreaper();
   shares::Scratch scratch;
   if (!scratch.problem().empty()) return Fail("scratch", scratch.problem());
-  if (kind == "samba") return ServeSamba(scratch);
+  if (kind == "samba") {
+    return ServeSamba(scratch, argc > 2 ? std::atoi(argv[2]) : 1);
+  }
   return ServeWebDav(scratch, argc > 2 ? std::atoi(argv[2]) : -1);
 }
